@@ -1,0 +1,38 @@
+#include "Kit/Logger.h"
+
+#include "Platform/Platform.h"
+
+#include <spdlog/pattern_formatter.h>
+#include <spdlog/sinks/basic_file_sink.h>
+#include <spdlog/spdlog.h>
+
+#include <memory>
+#include <string>
+
+namespace DKUtil::Logger {
+
+std::filesystem::path LogFilePath(std::string_view name) {
+    std::filesystem::path path = Platform::DocumentsFolder();
+    path /= std::filesystem::path("My Games") / "Starfield" / "SFSE" / "Logs";
+    path /= std::string(name) + ".log";
+    return path;
+}
+
+void Init(std::string_view name, std::string_view version) noexcept {
+    try {
+        // spdlog takes a narrow path: the conversion throws when the path has no narrow form.
+        const std::string file = LogFilePath(name).string();
+        auto sink = std::make_shared<spdlog::sinks::basic_file_sink_mt>(file, true);
+        sink->set_formatter(std::make_unique<spdlog::pattern_formatter>(
+            "[%D %T][%l](%s:%#) %v", spdlog::pattern_time_type::local, "\r\n"));
+        auto logger = std::make_shared<spdlog::logger>("global log", std::move(sink));
+        logger->set_level(spdlog::level::info);
+        logger->flush_on(spdlog::level::trace);
+        spdlog::set_default_logger(std::move(logger));
+        SPDLOG_INFO("Logger init - {} {}", "Starfield", version);
+    } catch (...) {
+        // No file log then; the initial console logger stays the default.
+    }
+}
+
+}  // namespace DKUtil::Logger

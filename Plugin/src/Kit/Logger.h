@@ -1,0 +1,14 @@
+#pragma once
+#include <filesystem>
+#include <string_view>
+
+namespace DKUtil::Logger {
+
+// The log file for a plugin name: Documents, then My Games/Starfield/SFSE/Logs, then NAME.log.
+std::filesystem::path LogFilePath(std::string_view name);
+
+// Sets up "global log" on that file as the default logger and writes the set-up line.
+// Never throws: when the file cannot be opened the game goes on without a file log.
+void Init(std::string_view name, std::string_view version) noexcept;
+
+}  // namespace DKUtil::Logger

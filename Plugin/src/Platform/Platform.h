@@ -1,0 +1,65 @@
+#pragma once
+// The only door to the operating system. Windows.cpp calls the real Windows functions through the
+// import table; Posix.cpp gives the nearest POSIX meaning (and defers to a hosting simulator where
+// it defines the Windows-named input and sleep functions).
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace Platform {
+
+// Threads and time.
+using ThreadRoutine = std::uint32_t (*)(void*);
+// Starts a detached thread at once; the outcome is deliberately not reported.
+void StartThread(ThreadRoutine routine);
+void SleepMilliseconds(std::uint32_t milliseconds);
+
+// Input. KeyState follows GetKeyState: the high bit (0x8000) is set while the key is down.
+std::int16_t KeyState(int virtualKey);
+
+struct GamepadState {
+    std::uint32_t packetNumber = 0;
+    std::uint16_t buttons = 0;
+    std::uint8_t leftTrigger = 0;
+    std::uint8_t rightTrigger = 0;
+    std::int16_t thumbLX = 0, thumbLY = 0, thumbRX = 0, thumbRY = 0;
+};
+static_assert(sizeof(GamepadState) == 16, "laid out as XINPUT_STATE");
+// Follows XInputGetState: 0 on success, a non-zero error code when the pad is not connected.
+std::uint32_t GamepadGetState(std::uint32_t userIndex, GamepadState* state);
+
+// The user's Documents folder; empty when it cannot be found.
+std::filesystem::path DocumentsFolder();
+
+// The process's main module (the game executable).
+std::string MainModulePath();                        // narrow path, at most 260 characters; empty on failure
+std::uintptr_t ModuleBase(const std::string& path);  // 0 when no such module is loaded
+bool IsModuleLoaded(const wchar_t* name);            // by base name without extension, e.g. L"steam_api64"
+// The executable's product version text ("1.14.74.0"), or nothing when it cannot be read.
+std::optional<std::string> ProductVersion(const std::string& modulePath);
+
+// A named shared-memory section that every module of the process can find by name.
+struct Section {
+    void* handle = nullptr;
+    void* view = nullptr;
+};
+bool OpenSection(const std::wstring& name, Section& section);                    // an existing one
+bool CreateSection(const std::wstring& name, std::uint64_t size, Section& section);  // paging-file backed
+bool MapSection(Section& section, std::uint64_t size);                           // read-write view
+void CloseSection(Section& section);                                             // unmap and close
+
+// Text conversions (UTF-8 <-> UTF-16 on Windows, UTF-32 on POSIX); nothing when the input is invalid.
+std::optional<std::wstring> Utf8ToWide(std::string_view text);
+std::optional<std::string> WideToUtf8(std::wstring_view text);
+
+// The plugin library's own file name without its folder.
+std::wstring OwnFileName();
+
+// Shows the message (no owner window, OK only) and then ends the process with exit code 1.
+[[noreturn]] void FatalMessageAndExit(const std::wstring& title, const std::wstring& text);
+
+}  // namespace Platform

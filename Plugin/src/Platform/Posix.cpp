@@ -1,0 +1,327 @@
+#include "Platform/Platform.h"
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <link.h>
+#include <pthread.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <iostream>
+
+// A hosting program (the simulator) may define these Windows-named functions in its executable;
+// they then stand in for the Windows calls, so that the host runs the plugin in lockstep.
+extern "C" {
+__attribute__((weak)) void Sleep(std::uint32_t milliseconds);
+__attribute__((weak)) std::int16_t GetKeyState(int virtualKey);
+__attribute__((weak)) std::uint32_t XInputGetState(std::uint32_t userIndex, void* state);
+}
+
+namespace Platform {
+
+namespace {
+constexpr std::uint32_t ErrorDeviceNotConnected = 1167;
+
+void* ThreadEntry(void* parameter) {
+    auto routine = reinterpret_cast<ThreadRoutine>(parameter);
+    routine(nullptr);
+    return nullptr;
+}
+
+std::string BaseName(const std::string& path) {
+    auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Sections are per process here: a POSIX shared-memory object outlives its process, so the name
+// carries the process ID and its start time, and a section left by an earlier process never
+// stands in for this one's file.
+std::string PosixSectionName(const std::wstring& name) {
+    auto narrow = WideToUtf8(name).value_or("section");
+    unsigned long long startTime = 0;
+    if (std::FILE* stat = std::fopen("/proc/self/stat", "r")) {
+        char buffer[1024] = {};
+        std::size_t length = std::fread(buffer, 1, sizeof buffer - 1, stat);
+        std::fclose(stat);
+        std::string text(buffer, length);
+        auto close = text.rfind(')');
+        if (close != std::string::npos) {
+            // Field 22 (starttime) is the 20th field after the command name.
+            std::size_t position = close + 2;
+            for (int field = 3; field < 22 && position < text.size(); ++field) {
+                position = text.find(' ', position);
+                if (position == std::string::npos) {
+                    break;
+                }
+                ++position;
+            }
+            if (position != std::string::npos && position < text.size()) {
+                startTime = std::strtoull(text.c_str() + position, nullptr, 10);
+            }
+        }
+    }
+    return "/" + narrow + "." + std::to_string(::getpid()) + "." + std::to_string(startTime);
+}
+
+struct PosixSection {
+    int fd = -1;
+    std::uint64_t size = 0;
+};
+}  // namespace
+
+void StartThread(ThreadRoutine routine) {
+    pthread_t thread;
+    if (pthread_create(&thread, nullptr, ThreadEntry, reinterpret_cast<void*>(routine)) == 0) {
+        pthread_detach(thread);
+    }
+}
+
+void SleepMilliseconds(std::uint32_t milliseconds) {
+    if (&::Sleep != nullptr) {
+        ::Sleep(milliseconds);
+        return;
+    }
+    if (milliseconds == 0) {
+        sched_yield();
+        return;
+    }
+    timespec request{static_cast<time_t>(milliseconds / 1000), static_cast<long>(milliseconds % 1000) * 1000000L};
+    while (nanosleep(&request, &request) == -1 && errno == EINTR) {
+    }
+}
+
+std::int16_t KeyState(int virtualKey) {
+    // Without a host there is no keyboard to read: every key is up.
+    return &::GetKeyState != nullptr ? ::GetKeyState(virtualKey) : 0;
+}
+
+std::uint32_t GamepadGetState(std::uint32_t userIndex, GamepadState* state) {
+    return &::XInputGetState != nullptr ? ::XInputGetState(userIndex, state) : ErrorDeviceNotConnected;
+}
+
+std::filesystem::path DocumentsFolder() {
+    if (const char* documents = std::getenv("XDG_DOCUMENTS_DIR"); documents && *documents) {
+        return documents;
+    }
+    if (const char* home = std::getenv("HOME"); home && *home) {
+        return std::filesystem::path(home) / "Documents";
+    }
+    return {};
+}
+
+std::string MainModulePath() {
+    char buffer[261] = {};
+    ssize_t length = ::readlink("/proc/self/exe", buffer, 260);
+    return length > 0 ? std::string(buffer, static_cast<std::size_t>(length)) : std::string();
+}
+
+std::uintptr_t ModuleBase(const std::string& path) {
+    struct Search {
+        std::string path;
+        bool first = true;
+        std::uintptr_t base = 0;
+    } search{path};
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void* data) {
+            auto* s = static_cast<Search*>(data);
+            bool isMain = s->first;
+            s->first = false;
+            std::string name = info->dlpi_name ? info->dlpi_name : "";
+            if ((isMain && (name.empty() || name == s->path)) || (!name.empty() && name == s->path)) {
+                // A position-independent executable has its load address here; never report 0
+                // for a loaded module (a fixed-address one starts at its first segment).
+                std::uintptr_t base = info->dlpi_addr;
+                if (base == 0) {
+                    for (int i = 0; i < info->dlpi_phnum; ++i) {
+                        if (info->dlpi_phdr[i].p_type == PT_LOAD) {
+                            base = info->dlpi_phdr[i].p_vaddr & ~static_cast<std::uintptr_t>(0xFFF);
+                            break;
+                        }
+                    }
+                }
+                s->base = base;
+                return 1;
+            }
+            return 0;
+        },
+        &search);
+    return search.base;
+}
+
+bool IsModuleLoaded(const wchar_t* name) {
+    struct Search {
+        std::string name;
+        bool found = false;
+    } search{WideToUtf8(name).value_or("")};
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void* data) {
+            auto* s = static_cast<Search*>(data);
+            std::string base = BaseName(info->dlpi_name ? info->dlpi_name : "");
+            if (base.rfind("lib", 0) == 0) {
+                base = base.substr(3);
+            }
+            if (base.size() > s->name.size() && base.compare(0, s->name.size(), s->name) == 0 &&
+                base[s->name.size()] == '.') {
+                s->found = true;
+                return 1;
+            }
+            return 0;
+        },
+        &search);
+    return search.found;
+}
+
+std::optional<std::string> ProductVersion(const std::string& modulePath) {
+    // An ELF executable has no version resource: its product version stands in the first line of
+    // a text file beside it, named after it with ".version" appended.
+    std::ifstream file(modulePath + ".version");
+    std::string line;
+    if (!file || !std::getline(file, line)) {
+        return std::nullopt;
+    }
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) {
+        line.pop_back();
+    }
+    return line;
+}
+
+bool OpenSection(const std::wstring& name, Section& section) {
+    int fd = ::shm_open(PosixSectionName(name).c_str(), O_RDWR, 0600);
+    if (fd < 0) {
+        return false;
+    }
+    struct stat info {};
+    ::fstat(fd, &info);
+    section.handle = new PosixSection{fd, static_cast<std::uint64_t>(info.st_size)};
+    return true;
+}
+
+bool CreateSection(const std::wstring& name, std::uint64_t size, Section& section) {
+    auto posixName = PosixSectionName(name);
+    int fd = ::shm_open(posixName.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+    if (fd < 0) {
+        return false;
+    }
+    if (::ftruncate(fd, static_cast<off_t>(size)) != 0) {
+        ::close(fd);
+        ::shm_unlink(posixName.c_str());
+        return false;
+    }
+    section.handle = new PosixSection{fd, size};
+    return true;
+}
+
+bool MapSection(Section& section, std::uint64_t size) {
+    auto* posix = static_cast<PosixSection*>(section.handle);
+    if (!posix || size > posix->size || size == 0) {
+        return false;
+    }
+    void* view = ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ | PROT_WRITE, MAP_SHARED, posix->fd, 0);
+    if (view == MAP_FAILED) {
+        return false;
+    }
+    section.view = view;
+    posix->size = size;
+    return true;
+}
+
+void CloseSection(Section& section) {
+    auto* posix = static_cast<PosixSection*>(section.handle);
+    if (posix) {
+        if (section.view) {
+            ::munmap(section.view, static_cast<std::size_t>(posix->size));
+        }
+        ::close(posix->fd);
+        delete posix;
+    }
+    section = {};
+}
+
+std::optional<std::wstring> Utf8ToWide(std::string_view text) {
+    std::wstring result;
+    for (std::size_t i = 0; i < text.size();) {
+        auto byte = static_cast<unsigned char>(text[i]);
+        std::uint32_t code = 0;
+        std::size_t extra = 0;
+        if (byte < 0x80) {
+            code = byte;
+        } else if ((byte & 0xE0) == 0xC0) {
+            code = byte & 0x1F;
+            extra = 1;
+        } else if ((byte & 0xF0) == 0xE0) {
+            code = byte & 0x0F;
+            extra = 2;
+        } else if ((byte & 0xF8) == 0xF0) {
+            code = byte & 0x07;
+            extra = 3;
+        } else {
+            return std::nullopt;
+        }
+        if (i + extra >= text.size() && extra > 0) {
+            return std::nullopt;
+        }
+        for (std::size_t k = 1; k <= extra; ++k) {
+            auto next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xC0) != 0x80) {
+                return std::nullopt;
+            }
+            code = (code << 6) | (next & 0x3F);
+        }
+        static constexpr std::uint32_t minimum[] = {0, 0x80, 0x800, 0x10000};
+        if (code < minimum[extra] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+            return std::nullopt;
+        }
+        result.push_back(static_cast<wchar_t>(code));
+        i += extra + 1;
+    }
+    return result;
+}
+
+std::optional<std::string> WideToUtf8(std::wstring_view text) {
+    std::string result;
+    for (wchar_t wide : text) {
+        auto code = static_cast<std::uint32_t>(wide);
+        if (code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+            return std::nullopt;
+        }
+        if (code < 0x80) {
+            result.push_back(static_cast<char>(code));
+        } else if (code < 0x800) {
+            result.push_back(static_cast<char>(0xC0 | (code >> 6)));
+            result.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+        } else if (code < 0x10000) {
+            result.push_back(static_cast<char>(0xE0 | (code >> 12)));
+            result.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+            result.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+        } else {
+            result.push_back(static_cast<char>(0xF0 | (code >> 18)));
+            result.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
+            result.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+            result.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+        }
+    }
+    return result;
+}
+
+std::wstring OwnFileName() {
+    Dl_info info{};
+    if (::dladdr(reinterpret_cast<void*>(&OwnFileName), &info) && info.dli_fname) {
+        return Utf8ToWide(BaseName(info.dli_fname)).value_or(L"");
+    }
+    return L"";
+}
+
+void FatalMessageAndExit(const std::wstring& title, const std::wstring& text) {
+    // No message box here: the box's title and text go to the standard error stream.
+    std::cerr << WideToUtf8(title).value_or("?") << ": " << WideToUtf8(text).value_or("<character encoding error>")
+              << std::endl;
+    std::_Exit(1);
+}
+
+}  // namespace Platform

@@ -1,0 +1,160 @@
+#include "Platform/Platform.h"
+
+#include <windows.h>
+#include <knownfolders.h>
+#include <shlobj.h>
+
+#include <vector>
+
+// Imported by ordinal 2 from xinput1_4.dll (see the import library made from xinput1_4.def).
+struct ZephyrunXInputState;
+extern "C" __declspec(dllimport) DWORD WINAPI XInputGetState(DWORD userIndex, ZephyrunXInputState* state);
+
+extern "C" IMAGE_DOS_HEADER __ImageBase;
+
+namespace Platform {
+
+namespace {
+DWORD WINAPI ThreadEntry(LPVOID parameter) {
+    auto routine = reinterpret_cast<ThreadRoutine>(parameter);
+    return routine(nullptr);
+}
+}  // namespace
+
+void StartThread(ThreadRoutine routine) {
+    // Only the routine travels through the parameter; the routine itself gets null.
+    ::CreateThread(nullptr, 0, ThreadEntry, reinterpret_cast<LPVOID>(routine), 0, nullptr);
+}
+
+void SleepMilliseconds(std::uint32_t milliseconds) { ::Sleep(milliseconds); }
+
+std::int16_t KeyState(int virtualKey) { return static_cast<std::int16_t>(::GetKeyState(virtualKey)); }
+
+std::uint32_t GamepadGetState(std::uint32_t userIndex, GamepadState* state) {
+    return ::XInputGetState(userIndex, reinterpret_cast<ZephyrunXInputState*>(state));
+}
+
+std::filesystem::path DocumentsFolder() {
+    PWSTR path = nullptr;
+    std::filesystem::path result;
+    if (SUCCEEDED(::SHGetKnownFolderPath(FOLDERID_Documents, 0, nullptr, &path)) && path) {
+        result = std::filesystem::path(path);
+    }
+    ::CoTaskMemFree(path);
+    return result;
+}
+
+std::string MainModulePath() {
+    char buffer[MAX_PATH + 1] = {};
+    DWORD length = ::GetModuleFileNameA(nullptr, buffer, MAX_PATH);
+    return std::string(buffer, length);
+}
+
+std::uintptr_t ModuleBase(const std::string& path) {
+    return reinterpret_cast<std::uintptr_t>(::GetModuleHandleA(path.c_str()));
+}
+
+bool IsModuleLoaded(const wchar_t* name) { return ::GetModuleHandleW(name) != nullptr; }
+
+std::optional<std::string> ProductVersion(const std::string& modulePath) {
+    int wideLength = ::MultiByteToWideChar(CP_ACP, 0, modulePath.c_str(), -1, nullptr, 0);
+    if (wideLength <= 0) {
+        return std::nullopt;
+    }
+    std::wstring widePath(static_cast<std::size_t>(wideLength), L'\0');
+    ::MultiByteToWideChar(CP_ACP, 0, modulePath.c_str(), -1, widePath.data(), wideLength);
+
+    DWORD ignored = 0;
+    DWORD size = ::GetFileVersionInfoSizeW(widePath.c_str(), &ignored);
+    if (size == 0) {
+        return std::nullopt;
+    }
+    std::vector<std::byte> block(size);
+    if (!::GetFileVersionInfoW(widePath.c_str(), 0, size, block.data())) {
+        return std::nullopt;
+    }
+    void* value = nullptr;
+    UINT valueLength = 0;
+    if (!::VerQueryValueW(block.data(), L"\\StringFileInfo\\040904B0\\ProductVersion", &value, &valueLength) ||
+        !value || valueLength == 0) {
+        return std::nullopt;
+    }
+    std::wstring text(static_cast<const wchar_t*>(value));
+    return WideToUtf8(text);
+}
+
+bool OpenSection(const std::wstring& name, Section& section) {
+    section.handle = ::OpenFileMappingW(FILE_MAP_READ | FILE_MAP_WRITE, FALSE, name.c_str());
+    return section.handle != nullptr;
+}
+
+bool CreateSection(const std::wstring& name, std::uint64_t size, Section& section) {
+    section.handle = ::CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE,
+                                          static_cast<DWORD>(size >> 32), static_cast<DWORD>(size), name.c_str());
+    return section.handle != nullptr;
+}
+
+bool MapSection(Section& section, std::uint64_t size) {
+    if (!section.handle || size > SIZE_MAX) {
+        return false;
+    }
+    section.view = ::MapViewOfFile(section.handle, FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, static_cast<SIZE_T>(size));
+    return section.view != nullptr;
+}
+
+void CloseSection(Section& section) {
+    if (section.view) {
+        ::UnmapViewOfFile(section.view);
+    }
+    if (section.handle) {
+        ::CloseHandle(section.handle);
+    }
+    section = {};
+}
+
+std::optional<std::wstring> Utf8ToWide(std::string_view text) {
+    if (text.empty()) {
+        return std::wstring();
+    }
+    int length = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()),
+                                       nullptr, 0);
+    if (length <= 0) {
+        return std::nullopt;
+    }
+    std::wstring result(static_cast<std::size_t>(length), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()), result.data(),
+                          length);
+    return result;
+}
+
+std::optional<std::string> WideToUtf8(std::wstring_view text) {
+    if (text.empty()) {
+        return std::string();
+    }
+    int length = ::WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()),
+                                       nullptr, 0, nullptr, nullptr);
+    if (length <= 0) {
+        return std::nullopt;
+    }
+    std::string result(static_cast<std::size_t>(length), '\0');
+    ::WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()), result.data(),
+                          length, nullptr, nullptr);
+    return result;
+}
+
+std::wstring OwnFileName() {
+    wchar_t buffer[MAX_PATH + 1] = {};
+    DWORD length = ::GetModuleFileNameW(reinterpret_cast<HMODULE>(&__ImageBase), buffer, MAX_PATH);
+    std::wstring path(buffer, length);
+    auto slash = path.find_last_of(L"\\/");
+    return slash == std::wstring::npos ? path : path.substr(slash + 1);
+}
+
+void FatalMessageAndExit(const std::wstring& title, const std::wstring& text) {
+    ::MessageBoxW(nullptr, text.c_str(), title.c_str(), MB_OK);
+    ::TerminateProcess(::GetCurrentProcess(), 1);
+    // TerminateProcess on the own process does not return; this keeps the promise if it ever did.
+    ::ExitProcess(1);
+}
+
+}  // namespace Platform

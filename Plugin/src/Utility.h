@@ -1,0 +1,37 @@
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "Game/GameHost.h"
+
+// The verbosity threshold of the log gates, copied from the LogLevel setting at the end of each
+// settings load. One whole 32-bit value, read by both threads without a lock.
+extern std::atomic<std::int32_t> logLevel;
+
+namespace Utility {
+
+// Every plugin message leaves through here, as one info line with the text as it stands.
+void Notification(std::string message);
+void LogInfo(std::string message);   // written while logLevel <= 2
+void LogDebug(std::string message);  // written while logLevel <= 1
+void LogTrace(std::string message);  // written while logLevel <= 0
+
+// Console runners.
+void ExecuteCommand(std::string command, std::string label);
+void ExecuteCommandOnPlayer(std::string command);
+std::string ToHexString(std::uint32_t value);
+
+// Menu gate.
+bool IsSystemMenuOpen();
+bool IsShopMenuOpen();
+bool IsTerminalMenuOpen();
+
+// Global variables of the companion data file, by editor ID; null when absent or not a global.
+GameForm GetGlobalVariable(std::string editorID);
+
+inline constexpr const char* ConsoleLabel = "  ConsoleCommand: ";
+
+}  // namespace Utility
+
+bool IsGameplayActive();

@@ -1,0 +1,1 @@
+// Entry placeholder until the entry lands.

@@ -1,0 +1,17 @@
+# Installs, with apt-get, only the Debian packages this project needs that are missing, saying which.
+zephyrun_install_prerequisites() {
+  local wanted=(cmake ninja-build g++ clang libclang-rt-14-dev googletest libbenchmark-dev
+                libspdlog-dev libfmt-dev libtomlplusplus-dev g++-mingw-w64-x86-64-posix
+                binutils-mingw-w64-x86-64 wine wine64 python3)
+  local missing=()
+  for package in "${wanted[@]}"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
+  done
+  if [ ${#missing[@]} -gt 0 ]; then
+    echo "=== installing missing packages: ${missing[*]}"
+    local sudo=""
+    [ "$(id -u)" -eq 0 ] || sudo=sudo
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  fi
+}

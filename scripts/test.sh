@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# The one test command: installs what a fresh Debian 12 machine lacks, builds both builds (the
+# Windows product under MinGW, the native Linux build with its sanitizer variants) and runs every
+# test of each, ending with CTest's summary.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/prerequisites.sh
+zephyrun_install_prerequisites
+
+jobs=$(nproc 2>/dev/null || echo 2)
+presets=(${ZEPHYRUN_PRESETS:-windows native native-asan native-tsan})
+status=0
+summary=()
+for preset in "${presets[@]}"; do
+  echo "=== $preset: configure and build"
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" -j "$jobs"
+  if [ "$preset" = windows ]; then
+    # One wine prefix per build folder, made before the tests start so that they do not race for it.
+    export WINEDEBUG=-all WINEPREFIX="$PWD/build/windows/wineprefix"
+    [ -f "$WINEPREFIX/system.reg" ] || { echo "=== making the wine prefix"; wineboot -i >/dev/null 2>&1 || true; wineserver -w || true; }
+  fi
+  echo "=== $preset: tests"
+  if ctest --preset "$preset" -j "$jobs" 2>&1 | tee "build/$preset/ctest.log"; then
+    summary+=("$preset: $(grep -E 'tests passed' "build/$preset/ctest.log" | tail -1)")
+  else
+    status=1
+    summary+=("$preset: FAILED: $(grep -E 'tests passed|tests failed' "build/$preset/ctest.log" | tail -1)")
+  fi
+done
+echo
+echo "=== summary"
+printf '%s\n' "${summary[@]}"
+exit $status

@@ -1,0 +1,3 @@
+#include <gtest/gtest.h>
+#include "PluginInfo.h"
+TEST(Smoke, Name) { EXPECT_EQ(PluginName, "Zephyrun"); }
