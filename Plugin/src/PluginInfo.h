@@ -5,4 +5,3 @@
 // The plugin's identity: the version record, the log set-up, and the log, settings and data file names.
 inline constexpr std::string_view PluginName = "Zephyrun";
 inline constexpr std::uint32_t PluginVersion = 10000;
-inline constexpr std::string_view PluginVersionText = "10000";

@@ -13,9 +13,9 @@ namespace Utility {
 
 // Every plugin message leaves through here, as one info line with the text as it stands.
 void Notification(std::string message);
-void LogInfo(std::string message);   // written while logLevel <= 2
-void LogDebug(std::string message);  // written while logLevel <= 1
-void LogTrace(std::string message);  // written while logLevel <= 0
+void LogInfo(std::string message);  // written while logLevel <= 2
+void LogDebug(std::string message); // written while logLevel <= 1
+void LogTrace(std::string message); // written while logLevel <= 0
 
 // Console runners.
 void ExecuteCommand(std::string command, std::string label);
@@ -32,6 +32,6 @@ GameForm GetGlobalVariable(std::string editorID);
 
 inline constexpr const char* ConsoleLabel = "  ConsoleCommand: ";
 
-}  // namespace Utility
+} // namespace Utility
 
 bool IsGameplayActive();

@@ -10,15 +10,13 @@ namespace GameHost {
 namespace {
 namespace Id = GameOffsets::Id;
 
-template <class T>
-T ReadAt(const void* object, std::uintptr_t offset) {
+template <class T> T ReadAt(const void* object, std::uintptr_t offset) {
     T value;
     std::memcpy(&value, static_cast<const std::byte*>(object) + offset, sizeof value);
     return value;
 }
 
-template <class Function>
-Function Bind(std::uint64_t id) {
+template <class Function> Function Bind(std::uint64_t id) {
     return reinterpret_cast<Function>(REL::IDDatabase::id2offset(id));
 }
 
@@ -30,8 +28,7 @@ RunConsoleCommandFn ConsoleFunction() {
     return function;
 }
 
-template <class T>
-T* Variable(std::uint64_t id) {
+template <class T> T* Variable(std::uint64_t id) {
     return reinterpret_cast<T*>(REL::IDDatabase::id2offset(id));
 }
 
@@ -39,11 +36,15 @@ void* VirtualSlot(const void* object, std::size_t slot) {
     auto vtable = ReadAt<void* const*>(object, 0);
     return vtable[slot];
 }
-}  // namespace
+} // namespace
 
-void BindAtLoad() { ConsoleFunction(); }
+void BindAtLoad() {
+    ConsoleFunction();
+}
 
-void RunConsoleCommand(const char* line) { ConsoleFunction()(nullptr, line); }
+void RunConsoleCommand(const char* line) {
+    ConsoleFunction()(nullptr, line);
+}
 
 void MakeGameString(GameString* slot, const char* text) {
     using Fn = void (*)(GameString*, const char*, std::uint32_t);
@@ -95,21 +96,30 @@ void* MenuEventSource(void* menuManager) {
     return menuManager ? static_cast<std::byte*>(menuManager) + GameOffsets::MenuEventSource : nullptr;
 }
 
-ActorValueHandle SpeedMultHandle() { return ReadAt<ActorValueHandle>(ActorValueTable(), GameOffsets::SpeedMultHandle); }
+ActorValueHandle SpeedMultHandle() {
+    return ReadAt<ActorValueHandle>(ActorValueTable(), GameOffsets::SpeedMultHandle);
+}
 
 ActorValueHandle FallSpeedMultHandle() {
     return ReadAt<ActorValueHandle>(ActorValueTable(), GameOffsets::FallSpeedMultHandle);
 }
 
-std::uint32_t FormID(GameForm form) { return ReadAt<std::uint32_t>(form, GameOffsets::FormID); }
+std::uint32_t FormID(GameForm form) {
+    return ReadAt<std::uint32_t>(form, GameOffsets::FormID);
+}
 
-std::uint8_t FormType(GameForm form) { return ReadAt<std::uint8_t>(form, GameOffsets::FormType); }
+std::uint8_t FormType(GameForm form) {
+    return ReadAt<std::uint8_t>(form, GameOffsets::FormType);
+}
 
-float ReadGlobalValue(GameForm global) { return ReadAt<float>(global, GameOffsets::GlobalValue); }
+float ReadGlobalValue(GameForm global) {
+    return ReadAt<float>(global, GameOffsets::GlobalValue);
+}
 
 std::string_view GameStringText(const GameString* slot) {
     const void* entry = slot ? slot->entry : nullptr;
-    while (entry && (ReadAt<std::uint8_t>(entry, GameOffsets::StringEntryFlags) & GameOffsets::StringEntryProxyFlag)) {
+    while (entry &&
+           (ReadAt<std::uint8_t>(entry, GameOffsets::StringEntryFlags) & GameOffsets::StringEntryProxyFlag)) {
         entry = ReadAt<const void*>(entry, GameOffsets::StringEntryNextOrLength);
     }
     if (!entry) {
@@ -131,4 +141,4 @@ void WriteActorValue(GameForm actor, ActorValueHandle handle, float value) {
     reinterpret_cast<Fn>(VirtualSlot(values, GameOffsets::ActorValueSetSlot))(values, handle, value);
 }
 
-}  // namespace GameHost
+} // namespace GameHost

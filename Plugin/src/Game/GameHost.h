@@ -42,4 +42,4 @@ void WriteActorValue(GameForm actor, ActorValueHandle handle, float value);
 // Binds the console function; called while the library loads.
 void BindAtLoad();
 
-}  // namespace GameHost
+} // namespace GameHost

@@ -35,4 +35,4 @@ void Init(std::string_view name, std::string_view version) noexcept {
     }
 }
 
-}  // namespace DKUtil::Logger
+} // namespace DKUtil::Logger

@@ -11,4 +11,4 @@ std::filesystem::path LogFilePath(std::string_view name);
 // Never throws: when the file cannot be opened the game goes on without a file log.
 void Init(std::string_view name, std::string_view version) noexcept;
 
-}  // namespace DKUtil::Logger
+} // namespace DKUtil::Logger

@@ -36,9 +36,9 @@ std::uint32_t GamepadGetState(std::uint32_t userIndex, GamepadState* state);
 std::filesystem::path DocumentsFolder();
 
 // The process's main module (the game executable).
-std::string MainModulePath();                        // narrow path, at most 260 characters; empty on failure
-std::uintptr_t ModuleBase(const std::string& path);  // 0 when no such module is loaded
-bool IsModuleLoaded(const wchar_t* name);            // by base name without extension, e.g. L"steam_api64"
+std::string MainModulePath();                       // narrow path, at most 260 characters; empty on failure
+std::uintptr_t ModuleBase(const std::string& path); // 0 when no such module is loaded
+bool IsModuleLoaded(const wchar_t* name);           // by base name without extension, e.g. L"steam_api64"
 // The executable's product version text ("1.14.74.0"), or nothing when it cannot be read.
 std::optional<std::string> ProductVersion(const std::string& modulePath);
 
@@ -47,10 +47,10 @@ struct Section {
     void* handle = nullptr;
     void* view = nullptr;
 };
-bool OpenSection(const std::wstring& name, Section& section);                    // an existing one
-bool CreateSection(const std::wstring& name, std::uint64_t size, Section& section);  // paging-file backed
-bool MapSection(Section& section, std::uint64_t size);                           // read-write view
-void CloseSection(Section& section);                                             // unmap and close
+bool OpenSection(const std::wstring& name, Section& section);                       // an existing one
+bool CreateSection(const std::wstring& name, std::uint64_t size, Section& section); // paging-file backed
+bool MapSection(Section& section, std::uint64_t size);                              // read-write view
+void CloseSection(Section& section);                                                // unmap and close
 
 // Text conversions (UTF-8 <-> UTF-16 on Windows, UTF-32 on POSIX); nothing when the input is invalid.
 std::optional<std::wstring> Utf8ToWide(std::string_view text);
@@ -62,4 +62,4 @@ std::wstring OwnFileName();
 // Shows the message (no owner window, OK only) and then ends the process with exit code 1.
 [[noreturn]] void FatalMessageAndExit(const std::wstring& title, const std::wstring& text);
 
-}  // namespace Platform
+} // namespace Platform

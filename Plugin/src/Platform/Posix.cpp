@@ -73,7 +73,7 @@ struct PosixSection {
     int fd = -1;
     std::uint64_t size = 0;
 };
-}  // namespace
+} // namespace
 
 void StartThread(ThreadRoutine routine) {
     pthread_t thread;
@@ -91,7 +91,8 @@ void SleepMilliseconds(std::uint32_t milliseconds) {
         sched_yield();
         return;
     }
-    timespec request{static_cast<time_t>(milliseconds / 1000), static_cast<long>(milliseconds % 1000) * 1000000L};
+    timespec request{static_cast<time_t>(milliseconds / 1000),
+                     static_cast<long>(milliseconds % 1000) * 1000000L};
     while (nanosleep(&request, &request) == -1 && errno == EINTR) {
     }
 }
@@ -222,7 +223,8 @@ bool MapSection(Section& section, std::uint64_t size) {
     if (!posix || size > posix->size || size == 0) {
         return false;
     }
-    void* view = ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ | PROT_WRITE, MAP_SHARED, posix->fd, 0);
+    void* view =
+        ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ | PROT_WRITE, MAP_SHARED, posix->fd, 0);
     if (view == MAP_FAILED) {
         return false;
     }
@@ -319,9 +321,9 @@ std::wstring OwnFileName() {
 
 void FatalMessageAndExit(const std::wstring& title, const std::wstring& text) {
     // No message box here: the box's title and text go to the standard error stream.
-    std::cerr << WideToUtf8(title).value_or("?") << ": " << WideToUtf8(text).value_or("<character encoding error>")
-              << std::endl;
+    std::cerr << WideToUtf8(title).value_or("?") << ": "
+              << WideToUtf8(text).value_or("<character encoding error>") << std::endl;
     std::_Exit(1);
 }
 
-}  // namespace Platform
+} // namespace Platform

@@ -1,8 +1,8 @@
 #include "Platform/Platform.h"
 
-#include <windows.h>
 #include <knownfolders.h>
 #include <shlobj.h>
+#include <windows.h>
 
 #include <vector>
 
@@ -19,16 +19,20 @@ DWORD WINAPI ThreadEntry(LPVOID parameter) {
     auto routine = reinterpret_cast<ThreadRoutine>(parameter);
     return routine(nullptr);
 }
-}  // namespace
+} // namespace
 
 void StartThread(ThreadRoutine routine) {
     // Only the routine travels through the parameter; the routine itself gets null.
     ::CreateThread(nullptr, 0, ThreadEntry, reinterpret_cast<LPVOID>(routine), 0, nullptr);
 }
 
-void SleepMilliseconds(std::uint32_t milliseconds) { ::Sleep(milliseconds); }
+void SleepMilliseconds(std::uint32_t milliseconds) {
+    ::Sleep(milliseconds);
+}
 
-std::int16_t KeyState(int virtualKey) { return static_cast<std::int16_t>(::GetKeyState(virtualKey)); }
+std::int16_t KeyState(int virtualKey) {
+    return static_cast<std::int16_t>(::GetKeyState(virtualKey));
+}
 
 std::uint32_t GamepadGetState(std::uint32_t userIndex, GamepadState* state) {
     return ::XInputGetState(userIndex, reinterpret_cast<ZephyrunXInputState*>(state));
@@ -54,7 +58,9 @@ std::uintptr_t ModuleBase(const std::string& path) {
     return reinterpret_cast<std::uintptr_t>(::GetModuleHandleA(path.c_str()));
 }
 
-bool IsModuleLoaded(const wchar_t* name) { return ::GetModuleHandleW(name) != nullptr; }
+bool IsModuleLoaded(const wchar_t* name) {
+    return ::GetModuleHandleW(name) != nullptr;
+}
 
 std::optional<std::string> ProductVersion(const std::string& modulePath) {
     int wideLength = ::MultiByteToWideChar(CP_ACP, 0, modulePath.c_str(), -1, nullptr, 0);
@@ -75,7 +81,8 @@ std::optional<std::string> ProductVersion(const std::string& modulePath) {
     }
     void* value = nullptr;
     UINT valueLength = 0;
-    if (!::VerQueryValueW(block.data(), L"\\StringFileInfo\\040904B0\\ProductVersion", &value, &valueLength) ||
+    if (!::VerQueryValueW(block.data(), L"\\StringFileInfo\\040904B0\\ProductVersion", &value,
+                          &valueLength) ||
         !value || valueLength == 0) {
         return std::nullopt;
     }
@@ -89,8 +96,9 @@ bool OpenSection(const std::wstring& name, Section& section) {
 }
 
 bool CreateSection(const std::wstring& name, std::uint64_t size, Section& section) {
-    section.handle = ::CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE,
-                                          static_cast<DWORD>(size >> 32), static_cast<DWORD>(size), name.c_str());
+    section.handle =
+        ::CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, static_cast<DWORD>(size >> 32),
+                             static_cast<DWORD>(size), name.c_str());
     return section.handle != nullptr;
 }
 
@@ -98,7 +106,8 @@ bool MapSection(Section& section, std::uint64_t size) {
     if (!section.handle || size > SIZE_MAX) {
         return false;
     }
-    section.view = ::MapViewOfFile(section.handle, FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, static_cast<SIZE_T>(size));
+    section.view =
+        ::MapViewOfFile(section.handle, FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, static_cast<SIZE_T>(size));
     return section.view != nullptr;
 }
 
@@ -116,14 +125,14 @@ std::optional<std::wstring> Utf8ToWide(std::string_view text) {
     if (text.empty()) {
         return std::wstring();
     }
-    int length = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()),
-                                       nullptr, 0);
+    int length = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(),
+                                       static_cast<int>(text.size()), nullptr, 0);
     if (length <= 0) {
         return std::nullopt;
     }
     std::wstring result(static_cast<std::size_t>(length), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()), result.data(),
-                          length);
+    ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()),
+                          result.data(), length);
     return result;
 }
 
@@ -131,14 +140,14 @@ std::optional<std::string> WideToUtf8(std::wstring_view text) {
     if (text.empty()) {
         return std::string();
     }
-    int length = ::WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()),
-                                       nullptr, 0, nullptr, nullptr);
+    int length = ::WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text.data(),
+                                       static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
     if (length <= 0) {
         return std::nullopt;
     }
     std::string result(static_cast<std::size_t>(length), '\0');
-    ::WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()), result.data(),
-                          length, nullptr, nullptr);
+    ::WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()),
+                          result.data(), length, nullptr, nullptr);
     return result;
 }
 
@@ -157,4 +166,4 @@ void FatalMessageAndExit(const std::wstring& title, const std::wstring& text) {
     ::ExitProcess(1);
 }
 
-}  // namespace Platform
+} // namespace Platform

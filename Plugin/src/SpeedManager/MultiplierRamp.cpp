@@ -1,0 +1,65 @@
+#include "Settings/Settings.h"
+#include "SpeedManager/SpeedManager.h"
+#include "Utility.h"
+
+#include <fmt/format.h>
+
+double GetInitialSpeedRatio() {
+    auto& state = State();
+    double ratio = 0.1;
+    if (state.walkStateGlobal) {
+        if (state.slidingBonusCounter > 0) {
+            ratio = 1.0;
+            Utility::LogTrace("Ratio Max");
+        } else {
+            const float walk = GameHost::ReadGlobalValue(state.walkStateGlobal);
+            const double sprintPowerRatio = Settings::GetSprintPowerRatio();
+            if (walk >= 100.0f) {
+                ratio = sprintPowerRatio;
+            } else if (walk >= 10.0f) {
+                ratio = (sprintPowerRatio + 0.1) * 0.5;
+            }
+        }
+    }
+    if (ratio > 1.0) {
+        ratio = 1.0;
+    }
+    if (Settings::GetLogLevel() == 0) {
+        Utility::LogDebug(fmt::format("GetInitialSpeedRatio:{}", ratio));
+    }
+    return ratio;
+}
+
+void MultiplierRamp::Update(double max, double min, double upRate, double downRate, const std::string& type,
+                            double sign, bool reset) {
+    auto& state = State();
+    double next;
+    if (reset) {
+        next = 0.0;
+    } else if (!state.speedToggled || !IsJumping()) {
+        next = min > value ? 0.0 : value * downRate;
+    } else if (value != 0.0) {
+        next = value > max ? max : value * upRate;
+    } else {
+        next = GetInitialSpeedRatio() * max;
+    }
+    value = next;
+
+    if (Settings::GetLogLevel() == 0) {
+        Utility::LogDebug(
+            fmt::format("debug:type:{}, var:{}, max:{}, min:{}, upRate:{}, downRate:{}, sign:{}, reset:{}",
+                        type, value, max, min, upRate, downRate, sign, reset));
+    }
+
+    // Only the value handed to the game is narrowed to float.
+    if (!state.playerRef) {
+        return;
+    }
+    if (type == "SPEEDMULT") {
+        GameHost::WriteActorValue(state.playerRef, GameHost::SpeedMultHandle(),
+                                  static_cast<float>(sign * value + state.speedBase));
+    } else if (type == "FALLSPEEDMULT") {
+        GameHost::WriteActorValue(state.playerRef, GameHost::FallSpeedMultHandle(),
+                                  static_cast<float>(sign * value + state.fallSpeedBase));
+    }
+}

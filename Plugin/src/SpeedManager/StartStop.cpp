@@ -1,0 +1,50 @@
+#include "Settings/Settings.h"
+#include "SpeedManager/SpeedManager.h"
+#include "Utility.h"
+
+#include <fmt/format.h>
+
+void StartScript() {
+    auto& state = State();
+    if (state.managerStarted || state.jumpDetected) {
+        return;
+    }
+    Utility::LogDebug("SpeedManagerSFSE:StartScript");
+    Utility::ExecuteCommand("cgf \"zzZephyrun.StartManager\"", Utility::ConsoleLabel);
+    state.managerStarted = true;
+    state.jumpDetected = false;
+    if (Settings::GetEffectShaderForSpeedupOn()) {
+        Utility::ExecuteCommandOnPlayer(
+            fmt::format("pms {} 1000", Settings::GetEffectShaderFormIDForSpeedUp()));
+    }
+    if (Settings::GetBool("GeneralMinor", "FxWwiseEffectOn")) {
+        Utility::ExecuteCommand(fmt::format("cgf \"WwiseEvent.PlayMenuSound\" \"{}\"",
+                                            Settings::GetString("GeneralMinor", "FxWwiseEffectID")),
+                                Utility::ConsoleLabel);
+    }
+}
+
+void StopScript() {
+    auto& state = State();
+    // An activation that ended by coasting has only jumpDetected left set; it still owes the stop
+    // steps, or FALLSPEEDMULT and the effect shader would stay changed.
+    if (!state.speedToggled && !state.managerStarted && !state.jumpDetected) {
+        return;
+    }
+    Utility::LogDebug("SpeedManagerSFSE:StopScript");
+    Utility::ExecuteCommand("cgf \"zzZephyrun.StopManager\"", Utility::ConsoleLabel);
+    state.speedToggled = false;
+    state.managerStarted = false;
+    state.jumpDetected = false;
+    RestoreJumpMult();
+    SetActorValueByCommand("jumpMult", "0");
+    state.speedRamp.Update(0.0, 0.0, 0.0, 0.0, "SPEEDMULT", 1.0, true);
+    state.fallSpeedRamp.Update(0.0, 0.0, 0.0, 0.0, "FALLSPEEDMULT", -1.0, true);
+    if (state.playerRef) {
+        GameHost::WriteActorValue(state.playerRef, GameHost::FallSpeedMultHandle(),
+                                  static_cast<float>(state.fallSpeedBase));
+    }
+    if (Settings::GetEffectShaderForSpeedupOn()) {
+        Utility::ExecuteCommandOnPlayer(fmt::format("sms {}", Settings::GetEffectShaderFormIDForSpeedUp()));
+    }
+}

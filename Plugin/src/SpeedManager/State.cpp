@@ -1,0 +1,96 @@
+#include "Settings/Settings.h"
+#include "SpeedManager/SpeedManager.h"
+#include "Utility.h"
+
+#include <fmt/format.h>
+
+SpeedManagerState& State() {
+    static SpeedManagerState state;
+    return state;
+}
+
+void EsmNotLoadCheck() {
+    Utility::LogDebug("Debug EsmNotLoadCheck start");
+    if (!Settings::GetBool("GeneralMajor", "EsmNotLoadCheckOn")) {
+        return;
+    }
+    GameString slot{};
+    GameHost::MakeGameString(&slot, "SPJumpState");
+    GameForm form = GameHost::FindFormByEditorID(&slot);
+    GameHost::ReleaseGameString(&slot);
+
+    std::string message =
+        std::string("ERROR::There is an error about the ") + "Zephyrun" + "._ " + "Zephyrun" +
+        ".esm cannot be found._ Perhaps you have failed to install the Plugin.txt Enabler or have "
+        "made a mistake in its configuration._ Please review the Plugin.txt Enabler and its "
+        "settings.";
+    if (!form) {
+        Utility::ExecuteCommand(fmt::format("cgf \"debug.messagebox\" \"{}\"", message),
+                                Utility::ConsoleLabel);
+    }
+    Utility::LogDebug("Debug EsmNotLoadCheck finish");
+}
+
+void InitOnce() {
+    auto& state = State();
+    EsmNotLoadCheck();
+    Utility::LogDebug("InitOnce start.");
+    state.playerRef = *GameHost::PlayerSlot();
+    // Without a player the base values keep what they held; they are taken again at the next
+    // initialisation that finds one.
+    if (state.playerRef) {
+        state.speedBase = GameHost::ReadActorValue(state.playerRef, GameHost::SpeedMultHandle());
+        state.fallSpeedBase = GameHost::ReadActorValue(state.playerRef, GameHost::FallSpeedMultHandle());
+    }
+    Utility::ExecuteCommandOnPlayer(fmt::format("setav {} {}", "jumpMult", "0"));
+    if (state.playerRef) {
+        GameHost::WriteActorValue(state.playerRef, GameHost::SpeedMultHandle(),
+                                  static_cast<float>(state.speedBase));
+        GameHost::WriteActorValue(state.playerRef, GameHost::FallSpeedMultHandle(),
+                                  static_cast<float>(state.fallSpeedBase));
+    }
+    Utility::GetGlobalVariable("SPCounter");
+    state.jumpStateGlobal = Utility::GetGlobalVariable("SPJumpState");
+    Utility::GetGlobalVariable("SPSwitch");
+    state.walkStateGlobal = Utility::GetGlobalVariable("SPWalkState");
+    state.sneakStateGlobal = Utility::GetGlobalVariable("SPSneakState");
+    state.slidingStateGlobal = Utility::GetGlobalVariable("SPSlidingState");
+    state.jumpMultGlobal = Utility::GetGlobalVariable("SPJumpMult");
+    state.jumpMultBaseGlobal = Utility::GetGlobalVariable("SPJumpMultBase");
+    state.cachedSlidingBonusCount = Settings::GetInt("GeneralMajor", "SlidingBonusCount");
+    Utility::LogDebug("InitOnce done.");
+}
+
+namespace {
+// A missing handle is reported, initialisation runs again, and the state counts as absent.
+template <class Test>
+bool ReadMovementState(GameForm SpeedManagerState::*handle, const char* route, Test test) {
+    GameForm global = State().*handle;
+    if (!global) {
+        Utility::LogDebug(fmt::format("Unexpected Route({})", route));
+        InitOnce();
+        return false;
+    }
+    return test(GameHost::ReadGlobalValue(global));
+}
+} // namespace
+
+bool IsJumping() {
+    return ReadMovementState(&SpeedManagerState::jumpStateGlobal, "IsJumping",
+                             [](float v) { return v > 0.0f; });
+}
+
+bool IsSliding() {
+    return ReadMovementState(&SpeedManagerState::slidingStateGlobal, "IsSliding",
+                             [](float v) { return v == 1.0f; });
+}
+
+bool IsSprinting() {
+    return ReadMovementState(&SpeedManagerState::walkStateGlobal, "IsSprinting",
+                             [](float v) { return v >= 100.0f; });
+}
+
+bool IsSneaking() {
+    return ReadMovementState(&SpeedManagerState::sneakStateGlobal, "IsSneaking",
+                             [](float v) { return v == 1.0f; });
+}

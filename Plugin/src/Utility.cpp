@@ -1,0 +1,134 @@
+#include "Utility.h"
+
+#include "Game/GameOffsets.h"
+
+#include <fmt/format.h>
+#include <spdlog/spdlog.h>
+
+#include <array>
+#include <string_view>
+
+std::atomic<std::int32_t> logLevel{0};
+
+namespace Utility {
+
+void Notification(std::string message) {
+    // One source location for every plugin message, whichever part sent it.
+    SPDLOG_INFO("{}", message);
+}
+
+namespace {
+void PassGate(std::int32_t bound, std::string& message) {
+    if (logLevel.load(std::memory_order_relaxed) <= bound) {
+        Notification(std::move(message));
+    }
+}
+} // namespace
+
+void LogInfo(std::string message) {
+    PassGate(2, message);
+}
+void LogDebug(std::string message) {
+    PassGate(1, message);
+}
+void LogTrace(std::string message) {
+    PassGate(0, message);
+}
+
+void ExecuteCommand(std::string command, std::string label) {
+    GameHost::RunConsoleCommand(command.c_str());
+    LogTrace(label + command);
+}
+
+void ExecuteCommandOnPlayer(std::string command) {
+    // The player's reference form ID is fixed by the game.
+    constexpr std::uint32_t playerFormID = 0x14;
+    ExecuteCommand(fmt::format("{}.{}", ToHexString(playerFormID), command), ConsoleLabel);
+}
+
+std::string ToHexString(std::uint32_t value) {
+    return fmt::format("0x{:x}", value);
+}
+
+namespace {
+// Game strings made for one group check stay held until the answer is known, then go newest first.
+template <std::size_t N> bool AnyMenuOpen(const std::array<const char*, N>& names) {
+    void* manager = *GameHost::MenuManagerSlot();
+    if (!manager) {
+        return false;
+    }
+    std::array<GameString, N> slots{};
+    std::size_t made = 0;
+    bool open = false;
+    while (made < N && !open) {
+        GameHost::MakeGameString(&slots[made], names[made]);
+        open = GameHost::IsMenuOpen(manager, &slots[made]);
+        ++made;
+    }
+    while (made > 0) {
+        GameHost::ReleaseGameString(&slots[--made]);
+    }
+    return open;
+}
+
+bool MenuOpen(const char* name) {
+    return AnyMenuOpen(std::array<const char*, 1>{name});
+}
+} // namespace
+
+bool IsSystemMenuOpen() {
+    return AnyMenuOpen(std::array<const char*, 6>{"PauseMenu", "Console", "FaderMenu", "LoadingMenu",
+                                                  "MainMenu", "GalaxyStarMapMenu"});
+}
+
+bool IsShopMenuOpen() {
+    return AnyMenuOpen(std::array<const char*, 3>{"ContainerMenu", "BarterMenu", "SpaceshipEditorMenu"});
+}
+
+bool IsTerminalMenuOpen() {
+    return AnyMenuOpen(std::array<const char*, 3>{"MissionBoard", "DataMenu", "GenesisTerminalMenu"});
+}
+
+GameForm GetGlobalVariable(std::string editorID) {
+    GameString slot{};
+    GameForm result = nullptr;
+    try {
+        GameHost::MakeGameString(&slot, editorID.c_str());
+        GameForm form = GameHost::FindFormByEditorID(&slot);
+        if (form && GameHost::FormType(form) == GameOffsets::GlobalVariableFormType) {
+            result = form;
+        }
+    } catch (...) {
+        GameHost::ReleaseGameString(&slot);
+        throw;
+    }
+    GameHost::ReleaseGameString(&slot);
+    if (!result) {
+        LogInfo(fmt::format("GlobalVariable({}) was not found.", editorID));
+    }
+    return result;
+}
+
+} // namespace Utility
+
+bool IsGameplayActive() {
+    if (!*GameHost::PlayerSlot()) {
+        return false;
+    }
+    if (!Utility::MenuOpen("HUDMenu")) {
+        return false;
+    }
+    if (Utility::MenuOpen("EndGameCreditsMenu")) {
+        return false;
+    }
+    if (Utility::MenuOpen("DialogueMenu")) {
+        return true;
+    }
+    if (Utility::MenuOpen("Console")) {
+        return false;
+    }
+    if (Utility::IsSystemMenuOpen() || Utility::IsTerminalMenuOpen() || Utility::IsShopMenuOpen()) {
+        return false;
+    }
+    return true;
+}
