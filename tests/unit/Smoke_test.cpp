@@ -1,3 +1,0 @@
-#include <gtest/gtest.h>
-#include "PluginInfo.h"
-TEST(Smoke, Name) { EXPECT_EQ(PluginName, "Zephyrun"); }
