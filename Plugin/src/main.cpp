@@ -1,3 +1,4 @@
+#include "FrameLoop.h"
 #include "Kit/Logger.h"
 #include "Kit/RE.h"
 #include "Kit/SFSE.h"
@@ -66,9 +67,6 @@ ZEPHYRUN_EXPORT bool SFSEPlugin_Load(const SFSE::LoadInterface* loadInterface);
 
 // Constant data: the host reads it from the file without running any of our code.
 constinit const PluginVersionData SFSEPlugin_Version = MakeVersionData();
-
-// Raised by the menu handler when a loading screen closes after the main menu; served by the worker.
-std::atomic<bool> resetRequested{false};
 
 namespace Events {
 
@@ -165,7 +163,6 @@ std::uint32_t SleepLength() {
 [[noreturn]] void RunFrameLoop() {
     Settings::Load();
     bool firstPass = true;
-    auto& state = State();
     for (;;) {
         Platform::SleepMilliseconds(SleepLength());
         if (menuHandlerWanted.load() && !menuHandlerRegistered.load()) {
@@ -174,29 +171,7 @@ std::uint32_t SleepLength() {
         if (!IsGameplayActive()) {
             continue;
         }
-        if (state.slidingBonusCounter > 0) {
-            Utility::LogTrace(fmt::format("SlidingBonusCount:{}", state.slidingBonusCounter));
-            --state.slidingBonusCounter;
-        }
-        if (firstPass) {
-            InitOnce();
-            firstPass = false;
-        }
-        if (resetRequested.load()) {
-            StopScript();
-            Utility::LogTrace("ResetParameter");
-            resetRequested.store(false);
-            ResetJumpMult();
-            InitOnce();
-            continue;
-        }
-        PollActivationInput();
-        if (IsSpeedManagerActive()) {
-            StartScript();
-            SpeedAdjuster();
-        } else {
-            StopScript();
-        }
+        GameplayPass(firstPass);
     }
 }
 
