@@ -1,3 +1,4 @@
+#include "PluginInfo.h"
 #include "Settings/Settings.h"
 #include "SpeedManager/SpeedManager.h"
 #include "Utility.h"
@@ -19,11 +20,12 @@ void EsmNotLoadCheck() {
     GameForm form = GameHost::FindFormByEditorID(&slot);
     GameHost::ReleaseGameString(&slot);
 
-    std::string message =
-        std::string("ERROR::There is an error about the ") + "Zephyrun" + "._ " + "Zephyrun" +
-        ".esm cannot be found._ Perhaps you have failed to install the Plugin.txt Enabler or have "
-        "made a mistake in its configuration._ Please review the Plugin.txt Enabler and its "
-        "settings.";
+    const std::string name(PluginName);
+    const std::string message =
+        "ERROR::There is an error about the " + name + "._ " + name +
+        ".esm cannot be found._ Perhaps you have failed to install the Plugin.txt Enabler "
+        "or have made a mistake in its configuration._ Please review the Plugin.txt "
+        "Enabler and its settings.";
     if (!form) {
         Utility::ExecuteCommand(fmt::format("cgf \"debug.messagebox\" \"{}\"", message),
                                 Utility::ConsoleLabel);
