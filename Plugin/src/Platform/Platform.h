@@ -51,6 +51,9 @@ bool OpenSection(const std::wstring& name, Section& section);                   
 bool CreateSection(const std::wstring& name, std::uint64_t size, Section& section); // paging-file backed
 bool MapSection(Section& section, std::uint64_t size);                              // read-write view
 void CloseSection(Section& section);                                                // unmap and close
+// Takes the name away so that no later open finds the section; views already mapped stay valid.
+// Windows does this itself when the last handle closes; a POSIX shared-memory object outlives it.
+void RemoveSection(const std::wstring& name);
 
 // Text conversions (UTF-8 <-> UTF-16 on Windows, UTF-32 on POSIX); nothing when the input is invalid.
 std::optional<std::wstring> Utf8ToWide(std::string_view text);

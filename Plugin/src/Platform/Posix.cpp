@@ -245,6 +245,8 @@ void CloseSection(Section& section) {
     section = {};
 }
 
+void RemoveSection(const std::wstring& name) { ::shm_unlink(PosixSectionName(name).c_str()); }
+
 std::optional<std::wstring> Utf8ToWide(std::string_view text) {
     std::wstring result;
     for (std::size_t i = 0; i < text.size();) {

@@ -121,6 +121,9 @@ void CloseSection(Section& section) {
     section = {};
 }
 
+// A named section ends with its last handle.
+void RemoveSection(const std::wstring&) {}
+
 std::optional<std::wstring> Utf8ToWide(std::string_view text) {
     if (text.empty()) {
         return std::wstring();

@@ -1,0 +1,369 @@
+#include "Game/AddressLibrary.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <bit>
+#include <charconv>
+#include <cstring>
+
+namespace REL {
+
+static_assert(std::endian::native == std::endian::little, "the file's integers are read in place");
+
+std::optional<Version> Version::parse(std::string_view text) {
+    std::array<std::uint16_t, 4> parts{};
+    std::size_t count = 0;
+    for (std::size_t start = 0;;) {
+        if (count == parts.size()) {
+            return std::nullopt;
+        }
+        auto dot = text.find('.', start);
+        auto part = text.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
+        const char* const last = part.data() + part.size();
+        auto [end, error] = std::from_chars(part.data(), last, parts[count], 10);
+        if (part.empty() || error != std::errc{} || end != last) {
+            return std::nullopt;
+        }
+        ++count;
+        if (dot == std::string_view::npos) {
+            break;
+        }
+        start = dot + 1;
+    }
+    return Version(parts[0], parts[1], parts[2], parts[3]);
+}
+
+std::string Version::string(std::string_view separator) const {
+    return fmt::format("{}{}{}{}{}{}{}", parts_[0], separator, parts_[1], separator, parts_[2], separator,
+                       parts_[3]);
+}
+
+std::string_view PlatformName(GamePlatform platform) {
+    return platform == GamePlatform::Steam ? "Steam" : "Microsoft Store";
+}
+
+namespace database {
+
+namespace {
+Error Truncated() {
+    return Error{true, {}};
+}
+Error Invalid(std::string message) {
+    return Error{false, std::move(message)};
+}
+
+// Every code as one formula, so that the decoder takes no branch on the type byte:
+// new = (previous & keep) + (operand, negated when subtracted) + one.
+struct Code {
+    std::uint64_t mask; // operand bits of an 8-byte load
+    std::uint64_t keep;
+    std::uint64_t negate;
+    std::uint64_t one;
+    std::size_t width; // operand bytes
+};
+constexpr std::uint64_t All = ~std::uint64_t{0};
+constexpr std::array<Code, 8> Codes{{
+    {All, 0, 0, 0, 8},         // the operand
+    {0, All, 0, 1, 0},         // previous + 1
+    {0xFF, All, 0, 0, 1},      // previous + u8
+    {0xFF, All, All, 0, 1},    // previous - u8
+    {0xFFFF, All, 0, 0, 2},    // previous + u16
+    {0xFFFF, All, All, 0, 2},  // previous - u16
+    {0xFFFF, 0, 0, 0, 2},      // u16
+    {0xFFFF'FFFF, 0, 0, 0, 4}, // u32
+}};
+constexpr std::uint8_t UnhandledBit = 0x08;
+constexpr std::uint8_t ScaledBit = 0x80;
+// The longest record: type byte and two 8-byte operands. Records that start at least this far from
+// the end are read with whole 8-byte loads and no further bounds check.
+constexpr std::ptrdiff_t LongestRecord = 17;
+
+std::uint64_t Apply(const Code& code, std::uint64_t previous, std::uint64_t raw) {
+    std::uint64_t operand = raw & code.mask;
+    return (previous & code.keep) + ((operand ^ code.negate) - code.negate) + code.one;
+}
+
+std::uint64_t Load64(const std::byte* bytes) {
+    std::uint64_t value;
+    std::memcpy(&value, bytes, sizeof value);
+    return value;
+}
+
+// A pointer size that is a power of two (the usual 8) scales by shifts; scaled is 0 or 1.
+struct ShiftScale {
+    unsigned shift;
+    std::uint64_t Down(std::uint64_t value, std::uint64_t scaled) const { return value >> (shift * scaled); }
+    std::uint64_t Up(std::uint64_t value, std::uint64_t scaled) const { return value << (shift * scaled); }
+};
+struct DivideScale {
+    std::uint64_t size;
+    std::uint64_t Down(std::uint64_t value, std::uint64_t scaled) const {
+        return scaled ? value / size : value;
+    }
+    std::uint64_t Up(std::uint64_t value, std::uint64_t scaled) const {
+        return scaled ? value * size : value;
+    }
+};
+
+template <class Scale>
+std::optional<Error> Decode(std::span<const std::byte> bytes, std::uint32_t pointerSize, Scale scale,
+                            std::span<mapping_t> table, std::size_t& used, bool& sorted) {
+    const std::byte* p = bytes.data();
+    const std::byte* const end = p + bytes.size();
+    // With no pointer size a scaled record cannot be decoded: it is refused like bit 3.
+    const std::uint8_t refused = pointerSize == 0 ? UnhandledBit | ScaledBit : UnhandledBit;
+    std::uint64_t id = 0;
+    std::uint64_t offset = 0;
+    bool descending = false;
+    std::size_t index = 0;
+
+    for (; index < table.size() && end - p >= LongestRecord; ++index) {
+        const auto type = std::to_integer<std::uint8_t>(*p);
+        if (type & refused) {
+            break; // the careful loop below names the fault
+        }
+        const Code& idCode = Codes[type & 7];
+        const Code& offsetCode = Codes[(type >> 4) & 7];
+        const std::uint64_t scaled = type >> 7;
+        const std::uint64_t nextId = Apply(idCode, id, Load64(p + 1));
+        const std::byte* operand = p + 1 + idCode.width;
+        offset = scale.Up(Apply(offsetCode, scale.Down(offset, scaled), Load64(operand)), scaled);
+        p = operand + offsetCode.width;
+        descending |= nextId < id;
+        id = nextId;
+        table[index] = {id, offset};
+    }
+
+    // The records near the end, each step checked against it, in the order the fields are read.
+    auto take = [&](std::size_t width, std::uint64_t& raw) {
+        if (static_cast<std::size_t>(end - p) < width) {
+            return false;
+        }
+        raw = 0;
+        std::memcpy(&raw, p, width);
+        p += width;
+        return true;
+    };
+    std::optional<Error> error;
+    for (; index < table.size(); ++index) {
+        std::uint64_t type = 0;
+        if (!take(1, type)) {
+            error = Truncated();
+            break;
+        }
+        if (type & UnhandledBit) {
+            error = Invalid("unhandled type");
+            break;
+        }
+        const Code& idCode = Codes[type & 7];
+        const Code& offsetCode = Codes[(type >> 4) & 7];
+        const std::uint64_t scaled = type >> 7;
+        std::uint64_t raw = 0;
+        if (!take(idCode.width, raw)) {
+            error = Truncated();
+            break;
+        }
+        const std::uint64_t nextId = Apply(idCode, id, raw);
+        if (scaled && pointerSize == 0) {
+            error =
+                Invalid(fmt::format("Address library record {} of {} is scaled, but the pointer size is 0",
+                                    index + 1, table.size()));
+            break;
+        }
+        if (!take(offsetCode.width, raw)) {
+            error = Truncated();
+            break;
+        }
+        offset = scale.Up(Apply(offsetCode, scale.Down(offset, scaled), raw), scaled);
+        descending |= nextId < id;
+        id = nextId;
+        table[index] = {id, offset};
+    }
+    used = static_cast<std::size_t>(p - bytes.data());
+    sorted = !descending;
+    return error;
+}
+} // namespace
+
+istream_t::istream_t(std::span<const std::byte> bytes) noexcept
+    : bytes_(bytes), size_(bytes.size()), open_(true) {}
+
+istream_t::istream_t(const std::filesystem::path& path)
+    : file_(std::make_unique<std::ifstream>(path, std::ios::binary)) {
+    if (!*file_ || !file_->seekg(0, std::ios::end)) {
+        return;
+    }
+    const auto end = file_->tellg();
+    if (end < 0 || !file_->seekg(0, std::ios::beg)) {
+        return;
+    }
+    size_ = static_cast<std::uint64_t>(end);
+    open_ = true;
+}
+
+istream_t::~istream_t() = default;
+
+bool istream_t::read(void* out, std::size_t size) {
+    if (!open_ || size > remaining()) {
+        return false;
+    }
+    if (file_) {
+        file_->read(static_cast<char*>(out), static_cast<std::streamsize>(size));
+        if (static_cast<std::size_t>(file_->gcount()) != size) {
+            size_ = position_; // the file shrank: it ends here
+            return false;
+        }
+    } else if (size > 0) {
+        std::memcpy(out, bytes_.data() + (position_ - base_), size);
+    }
+    position_ += size;
+    return true;
+}
+
+std::span<const std::byte> istream_t::rest() {
+    if (file_) {
+        const auto wanted = static_cast<std::size_t>(remaining());
+        buffer_ = std::make_unique_for_overwrite<std::byte[]>(wanted);
+        file_->read(reinterpret_cast<char*>(buffer_.get()), static_cast<std::streamsize>(wanted));
+        const auto got = static_cast<std::size_t>(file_->gcount());
+        file_.reset();
+        bytes_ = {buffer_.get(), got};
+        base_ = position_;
+        size_ = position_ + got;
+    }
+    return bytes_.subspan(static_cast<std::size_t>(position_ - base_));
+}
+
+void istream_t::skip(std::uint64_t size) noexcept {
+    position_ += std::min(size, remaining());
+}
+
+std::optional<Error> header_t::read(istream_t& reader, header_t& header) {
+    if (!reader.read_u32(header.format)) {
+        return Truncated();
+    }
+    if (header.format != Format) {
+        return Invalid(
+            fmt::format("Unsupported address library format: {}\nCompiled IDDatabase version: {}\n"
+                        "This means this script extender plugin is incompatible with the address "
+                        "library available for this version of the game, and thus does not support it.",
+                        header.format, Format));
+    }
+    std::array<std::uint32_t, 4> version{};
+    std::uint32_t nameLength = 0;
+    if (!reader.read(version.data(), sizeof version) || !reader.read_u32(nameLength)) {
+        return Truncated();
+    }
+    header.version = Version(static_cast<std::uint16_t>(version[0]), static_cast<std::uint16_t>(version[1]),
+                             static_cast<std::uint16_t>(version[2]), static_cast<std::uint16_t>(version[3]));
+    if (nameLength > MaxNameLength) {
+        return Invalid(fmt::format("Address library name length {} is above the limit of {} bytes",
+                                   nameLength, MaxNameLength));
+    }
+    header.name.resize(nameLength);
+    if (!reader.read(header.name.data(), nameLength) || !reader.read_u32(header.pointer_size) ||
+        !reader.read_u32(header.address_count)) {
+        return Truncated();
+    }
+    // Every record takes at least its type byte: a larger count is refused before any table of
+    // count x 16 bytes is made for it.
+    if (header.address_count > reader.remaining()) {
+        return Invalid(fmt::format("Address library claims {} records, but only {} bytes follow its header",
+                                   header.address_count, reader.remaining()));
+    }
+    return std::nullopt;
+}
+
+std::optional<Error> unpack(istream_t& reader, const header_t& header, std::span<mapping_t> table) {
+    if (table.size() != header.address_count) {
+        return Invalid(fmt::format("Address library table holds {} entries for {} records", table.size(),
+                                   header.address_count));
+    }
+    const auto bytes = reader.rest();
+    const std::uint32_t pointerSize = header.pointer_size;
+    std::size_t used = 0;
+    bool sorted = true;
+    std::optional<Error> error;
+    if (pointerSize == 0 || std::has_single_bit(pointerSize)) {
+        const auto shift = pointerSize == 0 ? 0u : static_cast<unsigned>(std::countr_zero(pointerSize));
+        error = Decode(bytes, pointerSize, ShiftScale{shift}, table, used, sorted);
+    } else {
+        error = Decode(bytes, pointerSize, DivideScale{pointerSize}, table, used, sorted);
+    }
+    reader.skip(used);
+    if (error) {
+        return error;
+    }
+    // Published files are in ID order already; only others pay for the sort.
+    if (!sorted) {
+        std::sort(table.begin(), table.end(),
+                  [](const mapping_t& a, const mapping_t& b) { return a.id < b.id; });
+    }
+    return std::nullopt;
+}
+
+std::optional<Error> decode(std::span<const std::byte> file, header_t& header,
+                            std::vector<mapping_t>& table) {
+    istream_t reader(file);
+    if (auto error = header_t::read(reader, header)) {
+        return error;
+    }
+    table.assign(header.address_count, mapping_t{});
+    return unpack(reader, header, table);
+}
+
+std::optional<Error> find(std::span<const mapping_t> table, std::uint64_t id, std::uint64_t& offset) {
+    auto found =
+        std::lower_bound(table.begin(), table.end(), id,
+                         [](const mapping_t& entry, std::uint64_t wanted) { return entry.id < wanted; });
+    if (found == table.end() || found->id != id) {
+        return Invalid(
+            fmt::format("Failed to find the id within the address library: {}\nCompiled IDDatabase "
+                        "version: {}\nThis means this script extender plugin is incompatible with the "
+                        "address library for this version of the game, and thus does not support it.",
+                        id, Format));
+    }
+    offset = found->offset;
+    return std::nullopt;
+}
+
+std::string SectionName(const Version& version, GamePlatform platform) {
+    return fmt::format("CommonLibSF-Offsets-v{}-{}-{}", Format, version.string("-"),
+                       static_cast<std::uint32_t>(platform));
+}
+
+std::filesystem::path LibraryPath(const std::filesystem::path& gameDirectory, const Version& version,
+                                  GamePlatform platform) {
+    auto suffix = platform == GamePlatform::Steam ? std::string()
+                                                  : fmt::format("-{}", static_cast<std::uint32_t>(platform));
+    return gameDirectory / "Data" / "SFSE" / "Plugins" /
+           fmt::format("versionlib-{}{}.bin", version.string("-"), suffix);
+}
+
+std::optional<std::string> PathText(const std::filesystem::path& path) {
+    try {
+        auto text = path.u8string();
+        return std::string(text.begin(), text.end());
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+std::string TruncationReport(const std::filesystem::path& path, const Version& version,
+                             GamePlatform platform) {
+    return fmt::format(
+        "Failed to locate an appropriate address library with the path: {}\nThis means you are either "
+        "missing the "
+        "address library for this specific version of the game or running on unsupported platform.\nPlease "
+        "continue to the mod page for address library to download an appropriate version or platform. \nIf "
+        "one is "
+        "not available, then it is likely that address library has not yet added support for this version of "
+        "the "
+        "game or this platform.\nCurrent version: {}\nCurrent platform: {}",
+        PathText(path).value_or("<unknown filename>"), version.string("."), PlatformName(platform));
+}
+
+} // namespace database
+
+} // namespace REL
