@@ -21,8 +21,7 @@ struct KeyHash {
     using is_transparent = void;
     std::size_t operator()(std::string_view key) const noexcept { return std::hash<std::string_view>{}(key); }
 };
-template <class T>
-using Table = std::unordered_map<std::string, T, KeyHash, std::equal_to<>>;
+template <class T> using Table = std::unordered_map<std::string, T, KeyHash, std::equal_to<>>;
 
 struct Section {
     Table<bool> bools;
@@ -33,7 +32,7 @@ struct Section {
 
 // One complete set of values. Immutable once published, so a holder may read it without a lock.
 class Values {
-public:
+  public:
     // Sections in the order of settingSections.
     std::array<Section, 3> sections;
 
@@ -83,11 +82,11 @@ void ResetToDefaults();
 
 // Decoding accessors.
 std::string GetEffectShaderFormIDForSpeedUp();
-std::int32_t GetControllerButtonCode();  // gamepad button code, 0 when unbound
-std::uint8_t GetSpeedManagerKey1Code();  // virtual-key code, 0 when unbound
-std::uint8_t GetSpeedManagerKey2Code();  // Shift, Ctrl or Alt virtual-key code, 0 when none
+std::int32_t GetControllerButtonCode(); // gamepad button code, 0 when unbound
+std::uint8_t GetSpeedManagerKey1Code(); // virtual-key code, 0 when unbound
+std::uint8_t GetSpeedManagerKey2Code(); // Shift, Ctrl or Alt virtual-key code, 0 when none
 bool GetEffectShaderForSpeedupOn();
 double GetSprintPowerRatio();
 std::int32_t GetLogLevel();
 
-}  // namespace Settings
+} // namespace Settings

@@ -1,0 +1,71 @@
+#include "Settings/Settings.h"
+
+#include <array>
+#include <utility>
+
+namespace Settings {
+
+namespace {
+constexpr std::string_view major = "GeneralMajor";
+
+template <std::size_t N, class Code>
+Code Decode(const std::string& text, const std::array<std::pair<std::string_view, Code>, N>& names) {
+    for (const auto& [name, code] : names) {
+        if (text == name) {
+            return code;
+        }
+    }
+    return Code{0};
+}
+} // namespace
+
+std::string GetEffectShaderFormIDForSpeedUp() {
+    return GetString(major, "EffectShaderFormIDForSpeedUp");
+}
+
+std::int32_t GetControllerButtonCode() {
+    static constexpr std::array<std::pair<std::string_view, std::int32_t>, 8> buttons{{
+        {"A", 276},
+        {"B", 277},
+        {"X", 278},
+        {"Y", 279},
+        {"LB", 274},
+        {"RB", 275},
+        {"LT", 280},
+        {"RT", 281},
+    }};
+    return Decode(Current()->GetString(major, "ControllerButton"), buttons);
+}
+
+std::uint8_t GetSpeedManagerKey1Code() {
+    const auto values = Current();
+    const std::string& text = values->GetString(major, "SpeedManagerKey1");
+    if (text == "None" || text.empty()) {
+        return 0;
+    }
+    // The first byte is taken as a virtual-key code as it stands: "t" is F5, not T.
+    return static_cast<std::uint8_t>(text.front());
+}
+
+std::uint8_t GetSpeedManagerKey2Code() {
+    static constexpr std::array<std::pair<std::string_view, std::uint8_t>, 3> modifiers{{
+        {"SHIFT", 0x10},
+        {"CTRL", 0x11},
+        {"ALT", 0x12},
+    }};
+    return Decode(Current()->GetString(major, "SpeedManagerKey2"), modifiers);
+}
+
+bool GetEffectShaderForSpeedupOn() {
+    return GetBool(major, "EffectShaderForSpeedupOn");
+}
+
+double GetSprintPowerRatio() {
+    return GetFloat(major, "SprintPowerRatio");
+}
+
+std::int32_t GetLogLevel() {
+    return GetInt("Debug", "LogLevel");
+}
+
+} // namespace Settings
