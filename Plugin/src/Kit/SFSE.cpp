@@ -30,6 +30,9 @@ void Init(const LoadInterface* loadInterface) {
     if (!loadInterface) {
         REL::Fatal("interface is null");
     }
+    // Both were made while the library loaded (the console binding), so nothing is read again.
+    REL::Module::get();
+    REL::IDDatabase::get();
     host.pluginHandle = loadInterface->GetPluginHandle();
     host.messaging = Query<MessagingInterface>(loadInterface, 1);
     host.trampoline = Query<TrampolineInterface>(loadInterface, 2);
