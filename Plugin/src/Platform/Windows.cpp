@@ -1,8 +1,10 @@
 #include "Platform/Platform.h"
 
+// windows.h comes first: the other headers build on it.
+#include <windows.h>
+
 #include <knownfolders.h>
 #include <shlobj.h>
-#include <windows.h>
 
 #include <vector>
 
