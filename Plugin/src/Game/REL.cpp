@@ -13,7 +13,7 @@ using database::Error;
 
 [[noreturn]] void Fail(const Error& error, const std::filesystem::path& path, const Version& version,
                        GamePlatform platform,
-                       const std::source_location& where = std::source_location::current()) {
+                       const SourceLocation& where = SourceLocation::current()) {
     Fatal(error.truncated ? database::TruncationReport(path, version, platform) : error.message, where);
 }
 
@@ -32,7 +32,7 @@ std::string FatalText(std::string_view file, std::uint_least32_t line, std::stri
     return fmt::format("{}({}): {}", shown, line, message);
 }
 
-void Fatal(const std::string& message, const std::source_location& where) {
+void Fatal(const std::string& message, const SourceLocation& where) {
     if (auto* logger = spdlog::default_logger_raw()) {
         logger->log(
             spdlog::source_loc{where.file_name(), static_cast<int>(where.line()), where.function_name()},
