@@ -2,10 +2,11 @@
 #include "Settings/NumberText.h"
 #include "Settings/Settings.h"
 #include "Settings/StoreGuard.h"
+#include "Settings/Toml.h"
 #include "Utility.h"
 
+#include "Settings/Toml.h"
 #include <fmt/format.h>
-#include <toml++/toml.h>
 
 #include <filesystem>
 #include <fstream>
