@@ -1,0 +1,517 @@
+#include "Settings/Settings.h"
+#include "Utility.h"
+
+#include <gtest/gtest.h>
+#include <spdlog/sinks/base_sink.h>
+#include <spdlog/spdlog.h>
+
+#include <algorithm>
+#include <atomic>
+#include <bit>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Keeps the text of every line the default logger writes.
+class CaptureSink : public spdlog::sinks::base_sink<std::mutex> {
+  public:
+    std::vector<std::string> Take() {
+        std::lock_guard lock(mutex_);
+        return std::exchange(lines_, {});
+    }
+
+  protected:
+    void sink_it_(const spdlog::details::log_msg& msg) override {
+        lines_.emplace_back(msg.payload.data(), msg.payload.size());
+    }
+    void flush_() override {}
+
+  private:
+    std::vector<std::string> lines_;
+};
+
+const std::string pathText = "Data/SFSE/Plugins/Zephyrun.ini";
+const std::string pathLine = "Zephyrun: path=" + pathText;
+const std::string notFoundLine = "path:" + pathText + " not found";
+const std::string notice =
+    "There is an error in editing Zephyrun.ini. _ Loading of ini file has been stopped and the contents of "
+    "this "
+    "file will not be reflected. _ Please correct ini file according to the error message. _ If you are "
+    "unsure, "
+    "please re-download the file for this mod or otherwise restore it to its original state.";
+
+std::string TraceLine(const std::string& section, const std::string& key, const std::string& text,
+                      const std::string& stored) {
+    return "Zephyrun: Category:" + section + ", SettingName:" + key + ", ConfigFileValue:" + text +
+           ", Settings:" + stored;
+}
+
+std::string CantParseLine(const std::string& type, const std::string& text, const std::string& section,
+                          const std::string& key) {
+    return "can't parse value:" + text + " to " + type + " in Category:" + section + ", SettingName:" + key;
+}
+
+std::string RefusedLine(const std::string& text, const std::string& section, const std::string& key) {
+    return "can't accept value:" + text + " for console command in Category:" + section +
+           ", SettingName:" + key;
+}
+
+using Value = std::variant<bool, std::string, std::int32_t, double>;
+
+struct Expected {
+    std::string section;
+    std::string key;
+    Value value;
+};
+
+void ExpectStored(const Expected& expected) {
+    SCOPED_TRACE(expected.section + "/" + expected.key);
+    if (const auto* b = std::get_if<bool>(&expected.value)) {
+        EXPECT_EQ(Settings::GetBool(expected.section, expected.key), *b);
+    } else if (const auto* s = std::get_if<std::string>(&expected.value)) {
+        EXPECT_EQ(Settings::GetString(expected.section, expected.key), *s);
+    } else if (const auto* i = std::get_if<std::int32_t>(&expected.value)) {
+        EXPECT_EQ(Settings::GetInt(expected.section, expected.key), *i);
+    } else {
+        // Bit for bit: infinities, and single-precision values widened, must match exactly.
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(Settings::GetFloat(expected.section, expected.key)),
+                  std::bit_cast<std::uint64_t>(std::get<double>(expected.value)));
+    }
+}
+
+bool SameValues(const Settings::Values& a, const Settings::Values& b) {
+    for (std::size_t i = 0; i < a.sections.size(); ++i) {
+        const Settings::Section& x = a.sections[i];
+        const Settings::Section& y = b.sections[i];
+        if (x.bools != y.bools || x.strings != y.strings || x.ints != y.ints || x.floats != y.floats) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::vector<std::string> Sorted(std::vector<std::string> lines) {
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+// Each test runs in a fresh current directory of its own, with the log captured and the store at
+// its defaults.
+class SettingsLoad : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        previousDirectory_ = fs::current_path();
+        std::random_device random;
+        directory_ = fs::temp_directory_path() / ("zephyrun-settings-" + std::to_string(random()));
+        fs::create_directories(directory_ / "Data/SFSE/Plugins");
+        fs::current_path(directory_);
+        previousLogger_ = spdlog::default_logger();
+        sink_ = std::make_shared<CaptureSink>();
+        spdlog::set_default_logger(std::make_shared<spdlog::logger>("settings test", sink_));
+        Settings::ResetToDefaults();
+        logLevel = 0;
+    }
+
+    void TearDown() override {
+        Settings::ResetToDefaults();
+        logLevel = 0;
+        spdlog::set_default_logger(previousLogger_);
+        fs::current_path(previousDirectory_);
+        std::error_code ignored;
+        fs::remove_all(directory_, ignored);
+    }
+
+    static void WriteIni(const std::string& text) {
+        std::ofstream file(pathText, std::ios::binary | std::ios::trunc);
+        file << text;
+    }
+
+    // Writes the file, loads it and returns the lines the load wrote.
+    std::vector<std::string> LoadText(const std::string& text) {
+        WriteIni(text);
+        return LoadAgain();
+    }
+
+    std::vector<std::string> LoadAgain() {
+        sink_->Take();
+        Settings::Load();
+        return sink_->Take();
+    }
+
+  private:
+    fs::path previousDirectory_;
+    fs::path directory_;
+    std::shared_ptr<spdlog::logger> previousLogger_;
+    std::shared_ptr<CaptureSink> sink_;
+};
+
+struct LoadCase {
+    std::string name;
+    std::string file;
+    std::vector<Expected> values;
+    std::vector<std::string> lines; // besides the path line every load of a present file writes
+    std::int32_t logLevelAfter = 0;
+};
+
+TEST_F(SettingsLoad, FileTexts) {
+    const std::string major = "GeneralMajor", minor = "GeneralMinor";
+    const double inf = std::numeric_limits<double>::infinity();
+    const LoadCase cases[] = {
+        {"int with a unit",
+         "[GeneralMinor]\nTimePerFrame = \"30ms\"\n",
+         {{minor, "TimePerFrame", 30}},
+         {TraceLine(minor, "TimePerFrame", "30ms", "30")}},
+        {"int after a blank",
+         "[GeneralMinor]\nTimePerFrame = \" 7\"\n",
+         {{minor, "TimePerFrame", 7}},
+         {TraceLine(minor, "TimePerFrame", " 7", "7")}},
+        {"int written in hex",
+         "[GeneralMinor]\nTimePerFrame = \"0x10\"\n",
+         {{minor, "TimePerFrame", 0}},
+         {TraceLine(minor, "TimePerFrame", "0x10", "0")}},
+        {"negative int",
+         "[GeneralMinor]\nTimePerFrame = \"-1\"\n",
+         {{minor, "TimePerFrame", -1}},
+         {TraceLine(minor, "TimePerFrame", "-1", "-1")}},
+        {"int without digits",
+         "[GeneralMinor]\nTimePerFrame = \"abc\"\n",
+         {{minor, "TimePerFrame", 50}},
+         {CantParseLine("int", "abc", minor, "TimePerFrame")}},
+        {"int above the range",
+         "[GeneralMinor]\nTimePerFrame = \"2147483648\"\n",
+         {{minor, "TimePerFrame", 50}},
+         {CantParseLine("int", "2147483648", minor, "TimePerFrame")}},
+        {"float at single precision",
+         "[GeneralMajor]\nMultiplierUpRate = \"1.05\"\n",
+         {{major, "MultiplierUpRate", 1.0499999523162842}},
+         {TraceLine(major, "MultiplierUpRate", "1.05", "1.0499999523162842")}},
+        {"float 0.1 differs from the default 0.1",
+         "[GeneralMajor]\nMultiplierMinThreshold = \"0.1\"\n",
+         {{major, "MultiplierMinThreshold", 0.10000000149011612}},
+         {TraceLine(major, "MultiplierMinThreshold", "0.1", "0.10000000149011612")}},
+        {"float beyond single precision",
+         "[GeneralMajor]\nMultiplierUpRate = \"1e40\"\n",
+         {{major, "MultiplierUpRate", 1.05}},
+         {CantParseLine("float", "1e40", major, "MultiplierUpRate")}},
+        {"float infinity",
+         "[GeneralMajor]\nMultiplierMaxThreshold = \"inf\"\n",
+         {{major, "MultiplierMaxThreshold", inf}},
+         {TraceLine(major, "MultiplierMaxThreshold", "inf", "inf")}},
+        {"float without a number",
+         "[GeneralMajor]\nCrouchPowerRatio = \"fast\"\n",
+         {{major, "CrouchPowerRatio", 2.0}},
+         {CantParseLine("float", "fast", major, "CrouchPowerRatio")}},
+        {"bool TRUE",
+         "[GeneralMajor]\nEffectShaderForSpeedupOn = \"TRUE\"\n",
+         {{major, "EffectShaderForSpeedupOn", false}},
+         {TraceLine(major, "EffectShaderForSpeedupOn", "TRUE", "false")}},
+        {"bool 1",
+         "[GeneralMajor]\nEffectShaderForSpeedupOn = \"1\"\n",
+         {{major, "EffectShaderForSpeedupOn", false}},
+         {TraceLine(major, "EffectShaderForSpeedupOn", "1", "false")}},
+        {"bool false",
+         "[GeneralMajor]\nEffectShaderForSpeedupOn = \"false\"\n",
+         {{major, "EffectShaderForSpeedupOn", false}},
+         {TraceLine(major, "EffectShaderForSpeedupOn", "false", "false")}},
+        {"bool true and True",
+         "[GeneralMajor]\nEsmNotLoadCheckOn = \"true\"\n[GeneralMinor]\nFxWwiseEffectOn = \"True\"\n",
+         {{major, "EsmNotLoadCheckOn", true}, {minor, "FxWwiseEffectOn", true}},
+         {TraceLine(major, "EsmNotLoadCheckOn", "true", "true"),
+          TraceLine(minor, "FxWwiseEffectOn", "True", "true")}},
+        {"empty texts keep their values",
+         "[GeneralMajor]\nEffectShaderForSpeedupOn = \"\"\nSlidingBonusCount = "
+         "''\n[GeneralMinor]\nFxWwiseEffectID = \"\"\n",
+         {{major, "EffectShaderForSpeedupOn", true},
+          {major, "SlidingBonusCount", 20},
+          {minor, "FxWwiseEffectID", std::string("OBJ_MQ104B_Computer_Repair")}},
+         {}},
+        {"escapes are resolved",
+         "[GeneralMinor]\nFxWwiseEffectID = \"Sound\\u0041 \\\\B\"\n",
+         {{minor, "FxWwiseEffectID", std::string("SoundA \\B")}},
+         {TraceLine(minor, "FxWwiseEffectID", "SoundA \\B", "SoundA \\B")}},
+        {"multi-line string",
+         "[GeneralMajor]\nControllerButton = \"\"\"\nLB\"\"\"\n",
+         {{major, "ControllerButton", std::string("LB")}},
+         {TraceLine(major, "ControllerButton", "LB", "LB")}},
+        {"text ends at a NUL",
+         "[GeneralMajor]\nControllerButton = \"LB\\u0000RB\"\n",
+         {{major, "ControllerButton", std::string("LB")}},
+         {TraceLine(major, "ControllerButton", "LB", "LB")}},
+        {"values that are not strings are ignored",
+         "[GeneralMinor]\nTimePerFrame = 30\nFxWwiseEffectOn = false\n[GeneralMajor]\nCrouchPowerRatio = "
+         "1.5\n",
+         {{minor, "TimePerFrame", 50}, {minor, "FxWwiseEffectOn", true}, {major, "CrouchPowerRatio", 2.0}},
+         {}},
+        {"section name in lower case is ignored",
+         "[generalminor]\nTimePerFrame = \"30\"\n",
+         {{minor, "TimePerFrame", 50}},
+         {}},
+        {"section that is not a table is ignored",
+         "GeneralMinor = \"30\"\n",
+         {{minor, "TimePerFrame", 50}},
+         {}},
+        {"key of another section is ignored",
+         "[Debug]\nTimePerFrame = \"30\"\n",
+         {{minor, "TimePerFrame", 50}},
+         {}},
+        {"extra section and keys are ignored",
+         "[Extra]\nTimePerFrame = \"1\"\n[GeneralMinor]\nTimePerFrame = \"30\"\nTimeperframe = \"40\"\nMore "
+         "= \"2\"\n",
+         {{minor, "TimePerFrame", 30}},
+         {TraceLine(minor, "TimePerFrame", "30", "30")}},
+        {"dotted key and inline table",
+         "GeneralMinor.TimePerFrame = \"30\"\nDebug = { LogLevel = \"1\" }\n",
+         {{minor, "TimePerFrame", 30}, {"Debug", "LogLevel", 1}},
+         {TraceLine(minor, "TimePerFrame", "30", "30"), TraceLine("Debug", "LogLevel", "1", "1")},
+         1},
+        // Written although the file asks for less: the new level applies only once the load ends.
+        {"LogLevel from the file",
+         "[Debug]\nLogLevel = \"2\"\n",
+         {{"Debug", "LogLevel", 2}, {minor, "TimePerFrame", 50}},
+         {TraceLine("Debug", "LogLevel", "2", "2")},
+         2},
+    };
+    for (const LoadCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Settings::ResetToDefaults();
+        logLevel = 0;
+        std::vector<std::string> expectedLines = c.lines;
+        expectedLines.push_back(pathLine);
+        EXPECT_EQ(Sorted(LoadText(c.file)), Sorted(expectedLines));
+        for (const Expected& expected : c.values) {
+            ExpectStored(expected);
+        }
+        EXPECT_EQ(logLevel.load(), c.logLevelAfter);
+    }
+}
+
+TEST_F(SettingsLoad, TextsThatCouldAlterACommandAreRefused) {
+    struct Case {
+        std::string section, key, tomlText, text;
+        bool accepted;
+    };
+    const std::string major = "GeneralMajor", minor = "GeneralMinor";
+    const std::string shader = "EffectShaderFormIDForSpeedUp", sound = "FxWwiseEffectID";
+    const Case cases[] = {
+        {major, shader, "0001F2A3", "0001F2A3", true},
+        {major, shader, "0x000EF400", "0x000EF400", true}, // passed on as written
+        {major, shader, "000ef400 1000", "000ef400 1000", false},
+        {major, shader, "00\\\"0", "00\"0", false},
+        {major, shader, "000ef400;qqq", "000ef400;qqq", false},
+        {major, shader, "000ef400\\nqqq", "000ef400\nqqq", false},
+        {major, shader, "000ef400\\t", "000ef400\t", false},
+        {major, shader, "\\u007F", "\x7F", false},
+        {minor, sound, "Two Words", "Two Words", true}, // the sound name is quoted in its command
+        {minor, sound, "\\u00DCml\\u00E4ut",
+         "\xC3\x9C"
+         "ml\xC3\xA4ut",
+         true},
+        {minor, sound, "a\\\" \\\"b", "a\" \"b", false},
+        {minor, sound, "a;b", "a;b", false},
+        {minor, sound, "a\\nb", "a\nb", false},
+        {minor, sound, "a\\rb", "a\rb", false},
+        // Other texts never reach a command.
+        {major, "ControllerButton", "R;B", "R;B", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key + " = \"" + c.tomlText + "\"");
+        Settings::ResetToDefaults();
+        const std::string before = Settings::GetString(c.section, c.key);
+        const auto lines = LoadText("[" + c.section + "]\n" + c.key + " = \"" + c.tomlText + "\"\n");
+        if (c.accepted) {
+            EXPECT_EQ(Settings::GetString(c.section, c.key), c.text);
+            EXPECT_EQ(lines,
+                      (std::vector<std::string>{pathLine, TraceLine(c.section, c.key, c.text, c.text)}));
+        } else {
+            EXPECT_EQ(Settings::GetString(c.section, c.key), before);
+            EXPECT_EQ(lines, (std::vector<std::string>{pathLine, RefusedLine(c.text, c.section, c.key)}));
+        }
+    }
+}
+
+TEST_F(SettingsLoad, KeyRemovedBetweenLoadsKeepsItsValue) {
+    LoadText("[GeneralMinor]\nTimePerFrame = \"30\"\nFxWwiseEffectID = \"Other\"\n");
+    LoadText("[GeneralMinor]\nFxWwiseEffectID = \"\"\n");
+    EXPECT_EQ(Settings::GetInt("GeneralMinor", "TimePerFrame"), 30);
+    EXPECT_EQ(Settings::GetString("GeneralMinor", "FxWwiseEffectID"), "Other");
+}
+
+TEST_F(SettingsLoad, BrokenFileKeepsEveryValue) {
+    LoadText("[GeneralMinor]\nTimePerFrame = \"30\"\n[Debug]\nLogLevel = \"1\"\n");
+    const auto before = Settings::Current();
+    for (const char* broken :
+         {"[GeneralMinor]\nTimePerFrame = \"40\nFxWwiseEffectOn = \"false\"\n",
+          "[GeneralMinor]\nTimePerFrame = \"40\"\nTimePerFrame = \"41\"\n",
+          "[Debug]\nLogLevel = \"0\"\n[Debug]\n", "[\n"}) { // once a failed assertion inside the parser
+        SCOPED_TRACE(broken);
+        const auto lines = LoadText(broken);
+        EXPECT_TRUE(SameValues(*Settings::Current(), *before));
+        EXPECT_EQ(logLevel.load(), 1);
+        ASSERT_EQ(lines.size(), 2u);
+        EXPECT_EQ(lines[0], pathLine);
+        // The parser's own description between the two fixed parts.
+        const std::string head = "Zephyrun: Exception: ", tail = "\n" + notice;
+        ASSERT_GT(lines[1].size(), head.size() + tail.size());
+        EXPECT_EQ(lines[1].substr(0, head.size()), head);
+        EXPECT_EQ(lines[1].substr(lines[1].size() - tail.size()), tail);
+    }
+}
+
+TEST_F(SettingsLoad, MissingFileChangesNothing) {
+    EXPECT_EQ(LoadAgain(), std::vector<std::string>{notFoundLine});
+    EXPECT_TRUE(SameValues(*Settings::Current(), Settings::DefaultValues()));
+
+    LoadText("[GeneralMinor]\nTimePerFrame = \"30\"\n[Debug]\nLogLevel = \"2\"\n");
+    fs::remove(pathText);
+    EXPECT_EQ(LoadAgain(), std::vector<std::string>{notFoundLine}); // an info line, written at level 2
+    EXPECT_EQ(Settings::GetInt("GeneralMinor", "TimePerFrame"), 30);
+    EXPECT_EQ(logLevel.load(), 2);
+}
+
+TEST_F(SettingsLoad, FolderAtThePathFailsToOpen) {
+    fs::create_directory(pathText);
+    EXPECT_EQ(LoadAgain(),
+              (std::vector<std::string>{
+                  pathLine, "Zephyrun: Exception: File could not be opened for reading\n" + notice}));
+    EXPECT_TRUE(SameValues(*Settings::Current(), Settings::DefaultValues()));
+}
+
+TEST_F(SettingsLoad, LinesAreGatedByThePreviousLoadsLevel) {
+    EXPECT_EQ(Sorted(LoadText("[Debug]\nLogLevel = \"3\"\n[GeneralMinor]\nTimePerFrame = \"30\"\n")),
+              Sorted({pathLine, TraceLine("Debug", "LogLevel", "3", "3"),
+                      TraceLine("GeneralMinor", "TimePerFrame", "30", "30")}));
+    // At 3 nothing is written, not even the can't-parse line.
+    EXPECT_EQ(LoadText("[Debug]\nLogLevel = \"2\"\n[GeneralMinor]\nTimePerFrame = \"abc\"\n"),
+              std::vector<std::string>{});
+    // At 2 only info lines.
+    EXPECT_EQ(LoadText("[Debug]\nLogLevel = \"1\"\n[GeneralMinor]\nTimePerFrame = \"abc\"\n"),
+              std::vector<std::string>{CantParseLine("int", "abc", "GeneralMinor", "TimePerFrame")});
+    // At 1 debug lines too, but no trace lines.
+    EXPECT_EQ(LoadText("[Debug]\nLogLevel = \"1\"\n[GeneralMinor]\nTimePerFrame = \"40\"\n"),
+              std::vector<std::string>{pathLine});
+    EXPECT_EQ(Settings::GetInt("GeneralMinor", "TimePerFrame"), 40);
+    EXPECT_EQ(logLevel.load(), 1);
+}
+
+TEST_F(SettingsLoad, EmptyTablesStayEmptyWhateverTheFileHolds) {
+    // Every known key, in every section, with a text each table type accepts.
+    std::set<std::string> keys;
+    for (const Settings::Section& section : Settings::DefaultValues().sections) {
+        for (const auto& entry : section.bools)
+            keys.insert(entry.first);
+        for (const auto& entry : section.strings)
+            keys.insert(entry.first);
+        for (const auto& entry : section.ints)
+            keys.insert(entry.first);
+        for (const auto& entry : section.floats)
+            keys.insert(entry.first);
+    }
+    std::string file;
+    for (std::string_view section : Settings::settingSections) {
+        file += "[" + std::string(section) + "]\n";
+        for (const std::string& key : keys) {
+            file += key + " = \"1\"\n";
+        }
+    }
+    LoadText(file);
+    EXPECT_TRUE(Settings::FloatTable("GeneralMinor").empty());
+    EXPECT_TRUE(Settings::BoolTable("Debug").empty());
+    EXPECT_TRUE(Settings::StringTable("Debug").empty());
+    EXPECT_TRUE(Settings::FloatTable("Debug").empty());
+    // No key was added anywhere else either.
+    const Settings::Values defaults = Settings::DefaultValues();
+    for (std::size_t i = 0; i < defaults.sections.size(); ++i) {
+        const std::string_view name = Settings::settingSections[i];
+        EXPECT_EQ(Settings::BoolTable(name).size(), defaults.sections[i].bools.size());
+        EXPECT_EQ(Settings::StringTable(name).size(), defaults.sections[i].strings.size());
+        EXPECT_EQ(Settings::IntTable(name).size(), defaults.sections[i].ints.size());
+    }
+    EXPECT_EQ(Settings::GetInt("GeneralMinor", "TimePerFrame"), 1);
+}
+
+TEST_F(SettingsLoad, SnapshotHeldAcrossAReloadStaysWhole) {
+    const auto held = Settings::Current();
+    Settings::LoadFromText("[GeneralMinor]\nTimePerFrame = \"30\"\n");
+    EXPECT_EQ(held->GetInt("GeneralMinor", "TimePerFrame"), 50);
+    EXPECT_EQ(Settings::GetInt("GeneralMinor", "TimePerFrame"), 30);
+}
+
+// Real TOML documents nobody on this project wrote, read in place.
+TEST_F(SettingsLoad, TomlComplianceCasesDoNoHarm) {
+    const fs::path suite = fs::path(ZEPHYRUN_SHARED_DIR) / "toml-test";
+    std::ifstream list(suite / "files-toml-1.0.0");
+    if (!list) {
+        GTEST_SKIP() << "no TOML compliance cases at " << suite.string();
+    }
+    LoadText("[GeneralMinor]\nTimePerFrame = \"30\"\n[Debug]\nLogLevel = \"1\"\n");
+    const auto before = Settings::Current();
+    std::string name;
+    while (std::getline(list, name)) {
+        if (name.size() < 5 || name.substr(name.size() - 5) != ".toml") {
+            continue;
+        }
+        SCOPED_TRACE(name);
+        std::ifstream file(suite / name, std::ios::binary);
+        ASSERT_TRUE(file) << "listed but missing";
+        std::ostringstream text;
+        text << file.rdbuf();
+        const auto lines = LoadText(text.str());
+        EXPECT_TRUE(SameValues(*Settings::Current(), *before));
+        EXPECT_EQ(logLevel.load(), 1);
+        // Level 1 lets the parse-failure line through: an invalid document is rejected as a whole.
+        const bool rejected = std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+            return line.rfind("Zephyrun: Exception: ", 0) == 0;
+        });
+        EXPECT_EQ(rejected, name.rfind("invalid/", 0) == 0);
+    }
+}
+
+TEST_F(SettingsLoad, ReadersSeeOneWholeLoadWhileLoadsRun) {
+    // Two sets that differ in every value read below; the long text does not fit a short-string buffer.
+    const std::string first = "[GeneralMinor]\nTimePerFrame = \"10\"\nFxWwiseEffectID = \"short\"\n"
+                              "[GeneralMajor]\nMultiplierUpRate = \"2\"\n[Debug]\nLogLevel = \"3\"\n";
+    const std::string second = "[GeneralMinor]\nTimePerFrame = \"20\"\n"
+                               "FxWwiseEffectID = \"a sound name well beyond any short-string buffer\"\n"
+                               "[GeneralMajor]\nMultiplierUpRate = \"3\"\n[Debug]\nLogLevel = \"3\"\n";
+    std::atomic<int> running{2};
+    const auto reload = [&](const std::string& a, const std::string& b) {
+        for (int i = 0; i < 300; ++i) {
+            Settings::LoadFromText(i % 2 ? a : b);
+        }
+        --running;
+    };
+    std::thread one(reload, first, second);
+    std::thread two(reload, second, first);
+    int mismatches = 0;
+    while (running.load() > 0) {
+        const auto values = Settings::Current();
+        const auto frame = values->GetInt("GeneralMinor", "TimePerFrame");
+        const auto rate = values->GetFloat("GeneralMajor", "MultiplierUpRate");
+        const std::string sound = values->GetString("GeneralMinor", "FxWwiseEffectID");
+        const bool whole = (frame == 50 && rate == 1.05 && sound == "OBJ_MQ104B_Computer_Repair") ||
+                           (frame == 10 && rate == 2.0 && sound == "short") ||
+                           (frame == 20 && rate == 3.0 && sound.size() > 40);
+        mismatches += whole ? 0 : 1;
+        const std::string single = Settings::GetString("GeneralMinor", "FxWwiseEffectID");
+        mismatches += single == "short" || single.size() > 20 ? 0 : 1;
+    }
+    one.join();
+    two.join();
+    EXPECT_EQ(mismatches, 0);
+    EXPECT_EQ(logLevel.load(), 3);
+}
+
+} // namespace
