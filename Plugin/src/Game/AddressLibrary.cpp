@@ -78,6 +78,14 @@ constexpr std::uint8_t ScaledBit = 0x80;
 // The longest record: type byte and two 8-byte operands. Records that start at least this far from
 // the end are read with whole 8-byte loads and no further bounds check.
 constexpr std::ptrdiff_t LongestRecord = 17;
+// The whole length of a record by its type byte: the next record's start hangs on one lookup only.
+constexpr auto RecordLength = [] {
+    std::array<std::uint8_t, 256> lengths{};
+    for (std::size_t type = 0; type < lengths.size(); ++type) {
+        lengths[type] = static_cast<std::uint8_t>(1 + Codes[type & 7].width + Codes[(type >> 4) & 7].width);
+    }
+    return lengths;
+}();
 
 std::uint64_t Apply(const Code& code, std::uint64_t previous, std::uint64_t raw) {
     std::uint64_t operand = raw & code.mask;
@@ -129,7 +137,7 @@ std::optional<Error> Decode(std::span<const std::byte> bytes, std::uint32_t poin
         const std::uint64_t nextId = Apply(idCode, id, Load64(p + 1));
         const std::byte* operand = p + 1 + idCode.width;
         offset = scale.Up(Apply(offsetCode, scale.Down(offset, scaled), Load64(operand)), scaled);
-        p = operand + offsetCode.width;
+        p += RecordLength[type];
         descending |= nextId < id;
         id = nextId;
         table[index] = {id, offset};
