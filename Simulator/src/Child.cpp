@@ -1,0 +1,379 @@
+// The hosted run: this process is the game. It lays out the game folder, writes the address
+// library for its own functions, loads the plugin as the script extender does, and then plays the
+// scenario frame by frame in lockstep with the plugin's worker thread.
+
+#include "Child.h"
+
+#include "AddressLibrary.h"
+#include "BinaryFile.h"
+#include "Game.h"
+#include "Host.h"
+#include "Lockstep.h"
+#include "Os.h"
+#include "Record.h"
+#include "VersionRecord.h"
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+
+namespace fs = std::filesystem;
+
+namespace Sim {
+
+namespace {
+
+const char* const SettingsPath = "Data/SFSE/Plugins/Zephyrun.ini";
+
+// The plugin's log, read after every frame for the lines written since the last read.
+class LogTail {
+  public:
+    explicit LogTail(fs::path documents) : documents_(std::move(documents)) {}
+
+    std::vector<std::string> NewLines() {
+        std::vector<std::string> lines;
+        if (path_.empty() && !Find()) {
+            return lines;
+        }
+        std::ifstream file(path_, std::ios::binary);
+        file.seekg(static_cast<std::streamoff>(offset_));
+        std::string chunk((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        offset_ += chunk.size();
+        pending_ += chunk;
+        std::size_t start = 0;
+        for (std::size_t newline; (newline = pending_.find('\n', start)) != std::string::npos;
+             start = newline + 1) {
+            std::string line = pending_.substr(start, newline - start);
+            if (!line.empty() && line.back() == '\r') {
+                line.pop_back();
+            }
+            lines.push_back(line);
+        }
+        pending_.erase(0, start);
+        return lines;
+    }
+
+  private:
+    bool Find() {
+        fs::path expected = documents_ / "My Games" / "Starfield" / "SFSE" / "Logs" / "Zephyrun.log";
+        std::error_code error;
+        if (fs::exists(expected, error)) {
+            path_ = expected;
+            return true;
+        }
+        // Wherever below the Documents folder the plugin put it.
+        for (auto it = fs::recursive_directory_iterator(documents_, error); !error && it != fs::end(it);
+             it.increment(error)) {
+            if (it->path().filename() == "Zephyrun.log") {
+                path_ = it->path();
+                return true;
+            }
+        }
+        return false;
+    }
+
+    fs::path documents_;
+    fs::path path_;
+    std::uintmax_t offset_ = 0;
+    std::string pending_;
+};
+
+void WriteText(const fs::path& path, const std::string& text) {
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file << text;
+}
+
+std::string StateSummary(const FrameState& state) {
+    std::string text = "menus";
+    for (const auto& menu : state.openMenus) {
+        text += " " + menu;
+    }
+    if (state.openMenus.empty()) {
+        text += " (none)";
+    }
+    if (!state.keys.empty()) {
+        text += " | keys";
+        for (int key : state.keys) {
+            text += " " + VirtualKeyName(key);
+        }
+    }
+    if (!state.pad.connected) {
+        text += " | pad disconnected";
+    } else if (state.pad.buttons || state.pad.leftTrigger || state.pad.rightTrigger) {
+        text += " | pad " + PadButtonsText(state.pad.buttons);
+        if (state.pad.leftTrigger || state.pad.rightTrigger) {
+            text += " LT " + std::to_string(state.pad.leftTrigger) + " RT " +
+                    std::to_string(state.pad.rightTrigger);
+        }
+    }
+    text += " | " + MovementText(state.movement);
+    for (const auto& [name, value] : state.globalOverrides) {
+        text += " | " + name + "=" + FormatNumber(value);
+    }
+    if (!state.player) {
+        text += " | no player";
+    }
+    if (!state.menuManager) {
+        text += " | no menu manager";
+    }
+    return text;
+}
+
+std::vector<std::uint8_t> TableBytes(const std::vector<AddressLibrary::Entry>& table) {
+    std::vector<std::uint8_t> bytes(table.size() * 16);
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        std::memcpy(bytes.data() + 16 * i, &table[i].id, 8);
+        std::memcpy(bytes.data() + 16 * i + 8, &table[i].offset, 8);
+    }
+    return bytes;
+}
+
+class Run {
+  public:
+    Run(Scenario scenario, const ChildOptions& options)
+        : scenario_(std::move(scenario)), options_(options), log_(fs::path(options.runDir) / "Documents") {}
+
+    [[noreturn]] void Play() {
+        Recorder& rec = TheRecorder();
+        rec.Add(Kind::Host, "section-suffix", Os::SectionSuffix());
+        Game::Create(scenario_);
+        Host::Configure(scenario_);
+        Lockstep::Start(scenario_.timeoutSeconds);
+        PrepareFolders();
+        WriteAddressLibrary();
+        if (scenario_.platform == Platform::Steam) {
+            std::string error;
+            if (!Os::LoadSteamModule(&error)) {
+                Finish(4, "cannot load steam_api64: " + error);
+            }
+            rec.Add(Kind::Host, "platform", "Steam (steam_api64 loaded)");
+        } else {
+            rec.Add(Kind::Host, "platform", "Microsoft Store");
+        }
+
+        std::string reject = CheckVersionRecord();
+        const Frame& first = scenario_.frames.front();
+        ApplyState(first, 0);
+
+        std::string error;
+        rec.Add(Kind::Host, "library", "loading " + options_.pluginPath);
+        void* library = Os::LoadLibraryFile(Os::HostPath(options_.pluginPath), &error);
+        if (!library) {
+            Finish(4, "the plugin library did not load: " + error);
+        }
+        for (const auto& line : Os::InstallHooks(library, &error)) {
+            rec.Add(Kind::Host, "hook", line);
+        }
+        if (!error.empty()) {
+            rec.Add(Kind::Problem, error);
+        }
+        if (!reject.empty()) {
+            rec.Add(Kind::Host, "load", "rejected");
+            rec.Add(Kind::Host, "reject", reject);
+            EndFrame(0);
+            Finish(0);
+        }
+        using LoadFunction = bool (*)(const void*);
+        auto load = reinterpret_cast<LoadFunction>(Os::FindSymbol(library, "SFSEPlugin_Load"));
+        if (!load) {
+            rec.Add(Kind::Host, "load", "missing");
+            rec.Add(Kind::Host, "reject", "no SFSEPlugin_Load export");
+            EndFrame(0);
+            Finish(0);
+        }
+        bool loaded = load(Host::LoadInterface());
+        rec.Add(Kind::Host, "load", loaded ? "true" : "false");
+        Host::DispatchMessages();
+        for (const auto& event : first.events) {
+            Game::DeliverEvent(event);
+        }
+        if (!loaded) {
+            EndFrame(0);
+            Finish(0);
+        }
+        PlayFrames();
+        Finish(0);
+    }
+
+  private:
+    void PrepareFolders() {
+        std::error_code error;
+        fs::create_directories("Data/SFSE/Plugins", error);
+        fs::create_directories(fs::path(options_.runDir) / "Documents", error);
+        Os::SetDocumentsFolder(Os::HostPath((fs::path(options_.runDir) / "Documents").string()));
+        if (scenario_.ini) {
+            WriteText(SettingsPath, *scenario_.ini);
+        }
+    }
+
+    void WriteAddressLibrary() {
+        Recorder& rec = TheRecorder();
+        std::uintptr_t base = Os::MainModuleBase();
+        auto records = AddressLibrary::BuildRecords(Game::ContractEntries(base));
+        AddressLibrary::CodeUsage usage;
+        AddressLibrary::EncodeRecords(records, AddressLibrary::PointerSize, &usage);
+        if (!usage.All()) {
+            rec.Add(Kind::Problem, "the address library does not use every record code");
+        }
+        Platform namedFor = scenario_.platform;
+        if (scenario_.fault == LibraryFault::OtherPlatformName) {
+            namedFor = namedFor == Platform::Steam ? Platform::MicrosoftStore : Platform::Steam;
+        }
+        std::string name = AddressLibrary::FileName(namedFor);
+        if (scenario_.fault == LibraryFault::MissingFile) {
+            rec.Add(Kind::Host, "address-library", "no file (" + name + " left out)");
+        } else {
+            std::vector<std::uint8_t> bytes;
+            try {
+                bytes = AddressLibrary::WriteFile(records, scenario_.fault, scenario_.missingId);
+            } catch (const std::exception& e) {
+                Finish(4, std::string("cannot write the address library: ") + e.what());
+            }
+            std::ofstream file(fs::path("Data/SFSE/Plugins") / name, std::ios::binary | std::ios::trunc);
+            file.write(reinterpret_cast<const char*>(bytes.data()),
+                       static_cast<std::streamsize>(bytes.size()));
+            rec.Add(Kind::Host, "address-library",
+                    name + ", " + std::to_string(records.size()) + " records, " +
+                        std::to_string(bytes.size()) + " bytes, fault " + LibraryFaultName(scenario_.fault));
+        }
+        if (scenario_.fault == LibraryFault::Reused) {
+            std::string error;
+            auto table = AddressLibrary::SortedTable(records);
+            if (!Os::CreateSharedTable(AddressLibrary::SectionName(scenario_.platform), TableBytes(table),
+                                       &error)) {
+                Finish(4, "cannot create the shared section: " + error);
+            }
+            rec.Add(Kind::Host, "section",
+                    "made beforehand: " + AddressLibrary::SectionName(scenario_.platform));
+        }
+    }
+
+    std::string CheckVersionRecord() {
+        Recorder& rec = TheRecorder();
+        auto bytes = Binary::ReadWholeFile(options_.pluginPath);
+        if (!bytes) {
+            return "cannot read " + options_.pluginPath;
+        }
+        std::string error;
+        auto image = Binary::ParseFile(*bytes, &error);
+        if (!image) {
+            return "not a library: " + error;
+        }
+        auto recordBytes =
+            Binary::ReadConstantExport(*bytes, *image, "SFSEPlugin_Version", VersionRecordSize, &error);
+        if (!recordBytes) {
+            rec.Add(Kind::Host, "version-record", error);
+            return error;
+        }
+        VersionRecord record = DecodeVersionRecord(*recordBytes);
+        std::string verdict = JudgeVersionRecord(record);
+        rec.Add(Kind::Host, "version-record",
+                "\"" + record.name + "\" " + PackedVersionText(record.pluginVersion) + " by \"" +
+                    record.author + "\": " + (verdict.empty() ? "accepted" : verdict));
+        return verdict;
+    }
+
+    void ApplyState(const Frame& frame, int number) {
+        if (frame.ini) {
+            if (*frame.ini) {
+                WriteText(SettingsPath, **frame.ini);
+            } else {
+                std::error_code error;
+                fs::remove(SettingsPath, error);
+            }
+        }
+        Game::ApplyFrame(frame.state);
+        Lockstep::SetInput(frame.state, number);
+        TheRecorder().Add(Kind::Frame,
+                          StateSummary(frame.state) + (frame.ini ? " | settings file edited" : ""));
+    }
+
+    void EndFrame(int number) {
+        for (const auto& line : log_.NewLines()) {
+            TheRecorder().AddAt(number, Kind::Log, line);
+        }
+        Game::RecordEndOfFrame();
+        if (std::string polls = Lockstep::TakePolls(); !polls.empty()) {
+            TheRecorder().Add(Kind::Poll, polls);
+        }
+    }
+
+    void PlayFrames() {
+        Recorder& rec = TheRecorder();
+        for (int f = 1; f <= scenario_.frameCount + 1; ++f) {
+            auto slept = Lockstep::WaitForSleep(f);
+            if (!slept) {
+                EndFrame(f - 1);
+                rec.Add(Kind::Hang, "the plugin did not come back to Sleep (call " + std::to_string(f) +
+                                        ") within " + FormatNumber(scenario_.timeoutSeconds) + " s");
+                Os::EndProcess(3);
+            }
+            EndFrame(f - 1);
+            if (f > scenario_.frameCount) {
+                break;
+            }
+            rec.SetFrame(f);
+            rec.Add(Kind::Sleep, std::to_string(*slept));
+            const Frame& frame = scenario_.frames[static_cast<std::size_t>(f)];
+            ApplyState(frame, f);
+            if (!scenario_.stressMenuEvents) {
+                for (const auto& event : frame.events) {
+                    Game::DeliverEvent(event);
+                }
+                Lockstep::Release(f);
+            } else {
+                // The game thread does not wait for the worker to stop: events race the pass.
+                Lockstep::Release(f);
+                for (const auto& event : frame.events) {
+                    Game::DeliverEvent(event);
+                }
+                Game::DeliverEvent({"PauseMenu", true});
+                Game::DeliverEvent({"PauseMenu", false});
+            }
+        }
+    }
+
+    [[noreturn]] void Finish(int code, const std::string& problem = {}) {
+        Recorder& rec = TheRecorder();
+        if (!problem.empty()) {
+            rec.Add(Kind::Problem, problem);
+            std::cerr << "zephyrun-sim: " << problem << std::endl;
+        }
+        rec.Add(Kind::Host, "sinks", std::to_string(Game::SinkCount()));
+        rec.Add(Kind::Host, "listeners", std::to_string(Host::ListenerCount()));
+        rec.Add(Kind::Host, "strings-held", std::to_string(Game::StringsHeld()));
+        if (code == 0) {
+            rec.Add(Kind::End);
+        }
+        std::cout.flush();
+        Os::EndProcess(code);
+    }
+
+    Scenario scenario_;
+    ChildOptions options_;
+    LogTail log_;
+};
+
+} // namespace
+
+int RunHosted(const ChildOptions& options) {
+    Scenario scenario;
+    try {
+        scenario = LoadScenarioFile(options.scenarioPath);
+        if (options.timeoutSeconds) {
+            scenario.timeoutSeconds = *options.timeoutSeconds;
+        }
+    } catch (const ScenarioError& error) {
+        std::cerr << error.what() << std::endl;
+        return 4;
+    }
+    if (!TheRecorder().Open((fs::path(options.runDir) / "result.txt").string())) {
+        std::cerr << "zephyrun-sim: cannot write " << options.runDir << "/result.txt" << std::endl;
+        return 4;
+    }
+    Run run(std::move(scenario), options);
+    run.Play();
+}
+
+} // namespace Sim

@@ -1,0 +1,155 @@
+#include "Lockstep.h"
+
+#include "Record.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+namespace Sim::Lockstep {
+
+namespace {
+constexpr std::uint32_t ErrorDeviceNotConnected = 1167;
+
+struct Shared {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::thread::id gameThread;
+    std::thread::id workerThread;
+    std::chrono::duration<double> timeout{10.0};
+    int sleeps = 0;   // Sleep calls made by the worker
+    int released = 0; // Sleep calls allowed to return
+    std::vector<std::uint32_t> arguments;
+
+    // Input of the current pass; written by the game thread only while the worker waits.
+    std::set<int> keys;
+    std::set<int> toggled;
+    PadState pad;
+    int frame = 0;
+    std::set<int> polledKeys;
+    int padPolls = 0;
+};
+
+Shared& State() {
+    static Shared shared;
+    return shared;
+}
+} // namespace
+
+void Start(double timeoutSeconds) {
+    Shared& s = State();
+    std::lock_guard lock(s.mutex);
+    s.gameThread = std::this_thread::get_id();
+    s.timeout = std::chrono::duration<double>(timeoutSeconds);
+}
+
+std::optional<std::uint32_t> WaitForSleep(int count) {
+    Shared& s = State();
+    std::unique_lock lock(s.mutex);
+    if (!s.changed.wait_for(lock, s.timeout, [&] { return s.sleeps >= count; })) {
+        return std::nullopt;
+    }
+    return s.arguments[static_cast<std::size_t>(count - 1)];
+}
+
+void Release(int count) {
+    Shared& s = State();
+    {
+        std::lock_guard lock(s.mutex);
+        s.released = count;
+    }
+    s.changed.notify_all();
+}
+
+void SetInput(const FrameState& state, int frame) {
+    Shared& s = State();
+    std::lock_guard lock(s.mutex);
+    // A key's toggle state flips on each press, as the keyboard's lock lights do.
+    for (int key : state.keys) {
+        if (!s.keys.count(key)) {
+            if (!s.toggled.erase(key)) {
+                s.toggled.insert(key);
+            }
+        }
+    }
+    s.keys = state.keys;
+    s.pad = state.pad;
+    s.frame = frame;
+}
+
+void OnSleep(std::uint32_t milliseconds) {
+    Shared& s = State();
+    std::unique_lock lock(s.mutex);
+    if (std::this_thread::get_id() == s.gameThread) {
+        // Not a plugin pass: the game thread itself never waits for itself.
+        TheRecorder().Add(Kind::Problem,
+                          "Sleep(" + std::to_string(milliseconds) + ") called on the game thread");
+        return;
+    }
+    if (s.workerThread == std::thread::id()) {
+        s.workerThread = std::this_thread::get_id();
+    } else if (s.workerThread != std::this_thread::get_id()) {
+        TheRecorder().Add(Kind::Problem, "Sleep called from a second plugin thread");
+    }
+    int mine = ++s.sleeps;
+    s.arguments.push_back(milliseconds);
+    s.changed.notify_all();
+    // The worker has no time-out of its own: the run's process ends while it waits here.
+    s.changed.wait(lock, [&] { return s.released >= mine; });
+}
+
+std::int16_t OnGetKeyState(int virtualKey) {
+    Shared& s = State();
+    std::lock_guard lock(s.mutex);
+    s.polledKeys.insert(virtualKey);
+    // Down: the high bit and the bits the real function sets with it; toggle in the low bit.
+    std::uint16_t value = s.keys.count(virtualKey) ? 0xFF80 : 0;
+    if (s.toggled.count(virtualKey)) {
+        value |= 1;
+    }
+    return static_cast<std::int16_t>(value);
+}
+
+std::uint32_t OnXInputGetState(std::uint32_t userIndex, void* state) {
+    Shared& s = State();
+    std::lock_guard lock(s.mutex);
+    ++s.padPolls;
+    if (userIndex != 0 || !s.pad.connected) {
+        return ErrorDeviceNotConnected;
+    }
+    // XINPUT_STATE: packet number, then the gamepad: buttons, two triggers, four thumb axes.
+    std::uint8_t bytes[16] = {};
+    auto packet = static_cast<std::uint32_t>(s.frame);
+    std::memcpy(bytes, &packet, 4);
+    std::memcpy(bytes + 4, &s.pad.buttons, 2);
+    bytes[6] = s.pad.leftTrigger;
+    bytes[7] = s.pad.rightTrigger;
+    if (state) {
+        std::memcpy(state, bytes, sizeof bytes);
+    }
+    return 0;
+}
+
+std::string TakePolls() {
+    Shared& s = State();
+    std::lock_guard lock(s.mutex);
+    std::string text;
+    if (!s.polledKeys.empty()) {
+        text = "keys";
+        for (int key : s.polledKeys) {
+            text += " " + VirtualKeyName(key);
+        }
+    }
+    if (s.padPolls > 0) {
+        text += std::string(text.empty() ? "" : ", ") + "pad x" + std::to_string(s.padPolls);
+    }
+    s.polledKeys.clear();
+    s.padPolls = 0;
+    return text;
+}
+
+} // namespace Sim::Lockstep

@@ -1,0 +1,155 @@
+// zephyrun-sim: a stand-in script extender and game that hosts the real plugin library.
+
+#include "Child.h"
+#include "Commands.h"
+#include "Os.h"
+#include "Runner.h"
+
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#ifndef ZEPHYRUN_SIM_DEFAULT_PLUGIN
+#define ZEPHYRUN_SIM_DEFAULT_PLUGIN ""
+#endif
+
+namespace {
+
+const char* const usage = R"(usage:
+  zephyrun-sim [run] SCENARIO.toml [--plugin LIB] [--work DIR] [--timeout SECONDS] [--verbose] [--quiet]
+      Runs a scenario against the plugin library and compares the run with its expectations.
+  zephyrun-sim --ini PATH [--plugin LIB] [--svg FILE] [--work DIR]
+      Runs the jump course with your settings file; prints the console lines and a chart of
+      SPEEDMULT and FALLSPEEDMULT per frame, and writes the chart as an SVG picture.
+  zephyrun-sim check-binary LIB [--imports] [--exports]
+      Checks the plugin library's imports and exports against the binary contract.
+
+LIB defaults to the plugin built beside this simulator; DIR to a folder under the temp folder.
+)";
+
+struct Arguments {
+    std::vector<std::string> positional;
+    std::string plugin = ZEPHYRUN_SIM_DEFAULT_PLUGIN;
+    std::string work;
+    std::string ini;
+    std::string svg = "zephyrun-course.svg";
+    std::string scenario;
+    std::string run;
+    std::optional<double> timeout;
+    bool verbose = false;
+    bool quiet = false;
+    bool imports = false;
+    bool exports = false;
+};
+
+bool Parse(int argc, char** argv, Arguments& args) {
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto value = [&](std::string& into) {
+            if (i + 1 >= argc) {
+                std::cerr << a << " needs a value\n";
+                return false;
+            }
+            into = Sim::Os::HostPath(argv[++i]);
+            return true;
+        };
+        if (a == "--plugin") {
+            if (!value(args.plugin)) {
+                return false;
+            }
+        } else if (a == "--work") {
+            if (!value(args.work)) {
+                return false;
+            }
+        } else if (a == "--ini") {
+            if (!value(args.ini)) {
+                return false;
+            }
+        } else if (a == "--svg") {
+            if (!value(args.svg)) {
+                return false;
+            }
+        } else if (a == "--scenario") {
+            if (!value(args.scenario)) {
+                return false;
+            }
+        } else if (a == "--run") {
+            if (!value(args.run)) {
+                return false;
+            }
+        } else if (a == "--timeout") {
+            std::string text;
+            if (!value(text)) {
+                return false;
+            }
+            args.timeout = std::stod(text);
+        } else if (a == "--verbose") {
+            args.verbose = true;
+        } else if (a == "--quiet") {
+            args.quiet = true;
+        } else if (a == "--imports") {
+            args.imports = true;
+        } else if (a == "--exports") {
+            args.exports = true;
+        } else if (a == "--help" || a == "-h") {
+            std::cout << usage;
+            std::exit(0);
+        } else if (!a.empty() && a[0] == '-') {
+            std::cerr << "unknown option " << a << "\n" << usage;
+            return false;
+        } else {
+            args.positional.push_back(Sim::Os::HostPath(a));
+        }
+    }
+    return true;
+}
+
+std::string DefaultWork() {
+    std::error_code error;
+    auto temp = std::filesystem::temp_directory_path(error);
+    return ((error ? std::filesystem::path(".") : temp) / "zephyrun-sim").string();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    Arguments args;
+    if (!Parse(argc, argv, args)) {
+        return 2;
+    }
+    if (args.work.empty()) {
+        args.work = DefaultWork();
+    }
+    std::string command = args.positional.empty() ? "" : args.positional.front();
+
+    if (command == "child") {
+        return Sim::RunHosted({args.scenario, args.plugin, args.run, args.timeout});
+    }
+    if (!args.ini.empty()) {
+        return Sim::RunCourseCommand(args.ini, args.plugin, args.work, args.svg);
+    }
+    if (command == "check-binary") {
+        if (args.positional.size() != 2) {
+            std::cerr << usage;
+            return 2;
+        }
+        return Sim::CheckBinaryCommand(args.positional[1], args.imports || !args.exports,
+                                       args.exports || !args.imports);
+    }
+    if (command == "run") {
+        args.positional.erase(args.positional.begin());
+    }
+    if (args.positional.size() != 1) {
+        std::cerr << usage;
+        return 2;
+    }
+    Sim::RunOptions options;
+    options.scenarioPath = args.positional.front();
+    options.pluginPath = args.plugin;
+    options.workDir = args.work;
+    options.timeoutSeconds = args.timeout;
+    options.verbose = args.verbose;
+    options.quiet = args.quiet;
+    return Sim::RunScenarioCommand(options);
+}

@@ -1,0 +1,213 @@
+// The simulator on Linux: dlopen, fork/exec, POSIX shared memory.
+
+#include "Lockstep.h"
+#include "Os.h"
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <link.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <thread>
+
+// The plugin's weak references bind to these: the executable exports them (see exports.list).
+extern "C" {
+__attribute__((visibility("default"))) void Sleep(std::uint32_t milliseconds) {
+    Sim::Lockstep::OnSleep(milliseconds);
+}
+__attribute__((visibility("default"))) std::int16_t GetKeyState(int virtualKey) {
+    return Sim::Lockstep::OnGetKeyState(virtualKey);
+}
+__attribute__((visibility("default"))) std::uint32_t XInputGetState(std::uint32_t userIndex, void* state) {
+    return Sim::Lockstep::OnXInputGetState(userIndex, state);
+}
+}
+
+namespace Sim::Os {
+
+void* LoadLibraryFile(const std::string& path, std::string* error) {
+    void* library = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!library && error) {
+        const char* text = ::dlerror();
+        *error = text ? text : "dlopen failed";
+    }
+    return library;
+}
+
+void* FindSymbol(void* library, const char* name) {
+    return ::dlsym(library, name);
+}
+
+std::vector<std::string> InstallHooks(void*, std::string*) {
+    return {"Sleep, GetKeyState, XInputGetState: defined by the executable; XDG_DOCUMENTS_DIR set"};
+}
+
+void SetDocumentsFolder(const std::string& path) {
+    ::setenv("XDG_DOCUMENTS_DIR", path.c_str(), 1);
+}
+
+std::uintptr_t MainModuleBase() {
+    // The first entry is the main program; a fixed-address one starts at its first segment.
+    std::uintptr_t base = 0;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void* data) {
+            auto* out = static_cast<std::uintptr_t*>(data);
+            *out = info->dlpi_addr;
+            if (*out == 0) {
+                for (int i = 0; i < info->dlpi_phnum; ++i) {
+                    if (info->dlpi_phdr[i].p_type == PT_LOAD) {
+                        *out = info->dlpi_phdr[i].p_vaddr & ~static_cast<std::uintptr_t>(0xFFF);
+                        break;
+                    }
+                }
+            }
+            return 1;
+        },
+        &base);
+    return base;
+}
+
+bool LoadSteamModule(std::string* error) {
+    std::string exe = ExecutablePath();
+    std::string path = exe.substr(0, exe.find_last_of('/') + 1) + "steam_api64.so";
+    if (!::dlopen(path.c_str(), RTLD_NOW | RTLD_GLOBAL)) {
+        const char* text = ::dlerror();
+        *error = text ? text : path;
+        return false;
+    }
+    return true;
+}
+
+std::string SectionSuffix() {
+    // As the plugin names its sections: process ID and start time (field 22 of /proc/self/stat).
+    std::ifstream stat("/proc/self/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    std::string start = "0";
+    auto close = text.rfind(')');
+    if (close != std::string::npos) {
+        std::size_t position = close + 2;
+        for (int field = 3; field < 22 && position != std::string::npos; ++field) {
+            position = text.find(' ', position);
+            if (position != std::string::npos) {
+                ++position;
+            }
+        }
+        if (position != std::string::npos) {
+            start = text.substr(position, text.find(' ', position) - position);
+        }
+    }
+    return "." + std::to_string(::getpid()) + "." + start;
+}
+
+bool CreateSharedTable(const std::string& sectionName, const std::vector<std::uint8_t>& table,
+                       std::string* error) {
+    std::string name = "/" + sectionName + SectionSuffix();
+    int fd = ::shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+    if (fd < 0) {
+        *error = name + ": " + std::strerror(errno);
+        return false;
+    }
+    if (::ftruncate(fd, static_cast<off_t>(table.size())) != 0) {
+        *error = name + ": " + std::strerror(errno);
+        return false;
+    }
+    void* view = ::mmap(nullptr, table.size(), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (view == MAP_FAILED) {
+        *error = name + ": " + std::strerror(errno);
+        return false;
+    }
+    std::memcpy(view, table.data(), table.size());
+    return true; // the descriptor and the view stay open for the rest of the run
+}
+
+std::string ExecutablePath() {
+    char buffer[4096] = {};
+    ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    return length > 0 ? std::string(buffer, static_cast<std::size_t>(length)) : std::string();
+}
+
+std::string HostPath(const std::string& path) {
+    return path;
+}
+
+void EndProcess(int code) {
+    ::_exit(code);
+}
+
+ChildResult RunChild(const std::vector<std::string>& arguments, const std::string& directory,
+                     const std::string& stdoutPath, const std::string& stderrPath, double timeoutSeconds) {
+    ChildResult result;
+    std::string exe = ExecutablePath();
+    std::vector<char*> argv;
+    argv.push_back(exe.data());
+    std::vector<std::string> copies = arguments;
+    for (auto& argument : copies) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+
+    pid_t pid = ::fork();
+    if (pid < 0) {
+        result.detail = std::string("fork: ") + std::strerror(errno);
+        return result;
+    }
+    if (pid == 0) {
+        int out = ::open(stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int err = ::open(stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (out < 0 || err < 0 || ::chdir(directory.c_str()) != 0) {
+            ::_exit(125);
+        }
+        ::dup2(out, 1);
+        ::dup2(err, 2);
+        ::execv(exe.c_str(), argv.data());
+        ::_exit(126);
+    }
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
+    int status = 0;
+    for (;;) {
+        pid_t done = ::waitpid(pid, &status, WNOHANG);
+        if (done == pid) {
+            break;
+        }
+        if (done < 0 && errno != EINTR) {
+            result.detail = std::string("waitpid: ") + std::strerror(errno);
+            return result;
+        }
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            result.how = ChildResult::How::TimedOut;
+            result.detail = "killed after " + std::to_string(static_cast<int>(timeoutSeconds)) + " s";
+            return result;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    if (WIFEXITED(status)) {
+        result.how = ChildResult::How::Exited;
+        result.code = WEXITSTATUS(status);
+    } else if (WIFSIGNALED(status)) {
+        result.how = ChildResult::How::Crashed;
+        result.code = WTERMSIG(status);
+        result.detail =
+            std::string("signal ") + std::to_string(result.code) + " (" + ::strsignal(WTERMSIG(status)) + ")";
+    }
+    return result;
+}
+
+void RemoveSections(const std::vector<std::string>& names) {
+    for (const auto& name : names) {
+        ::shm_unlink(name.c_str());
+    }
+}
+
+} // namespace Sim::Os

@@ -1,0 +1,210 @@
+#include "Record.h"
+
+#include <cmath>
+#include <fstream>
+
+namespace Sim {
+
+namespace {
+std::string Escape(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        default:
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
+std::vector<std::string> SplitFields(const std::string& line) {
+    std::vector<std::string> fields(1);
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        char c = line[i];
+        if (c == '\t') {
+            fields.emplace_back();
+        } else if (c == '\\' && i + 1 < line.size()) {
+            char n = line[++i];
+            fields.back().push_back(n == 't' ? '\t' : n == 'n' ? '\n' : n == 'r' ? '\r' : n);
+        } else {
+            fields.back().push_back(c);
+        }
+    }
+    return fields;
+}
+
+double ParseNumber(const std::string& text) {
+    try {
+        return std::stod(text);
+    } catch (const std::exception&) {
+        return std::nan("");
+    }
+}
+} // namespace
+
+bool Recorder::Open(const std::string& path) {
+    std::lock_guard lock(mutex_);
+    file_ = std::fopen(path.c_str(), "wb");
+    return file_ != nullptr;
+}
+
+void Recorder::SetFrame(int frame) {
+    std::lock_guard lock(mutex_);
+    frame_ = frame;
+}
+
+int Recorder::CurrentFrame() const {
+    std::lock_guard lock(mutex_);
+    return frame_;
+}
+
+void Recorder::Add(Kind kind, const std::string& a, const std::string& b) {
+    std::lock_guard lock(mutex_);
+    if (!file_) {
+        return;
+    }
+    std::string line = std::string(1, static_cast<char>(kind)) + "\t" + std::to_string(frame_) + "\t" +
+                       Escape(a) + "\t" + Escape(b) + "\n";
+    std::fwrite(line.data(), 1, line.size(), file_);
+    // Every line reaches the file at once: the run may end any moment (a fatal report, a crash).
+    std::fflush(file_);
+}
+
+void Recorder::AddAt(int frame, Kind kind, const std::string& a, const std::string& b) {
+    std::lock_guard lock(mutex_);
+    if (!file_) {
+        return;
+    }
+    std::string line = std::string(1, static_cast<char>(kind)) + "\t" + std::to_string(frame) + "\t" +
+                       Escape(a) + "\t" + Escape(b) + "\n";
+    std::fwrite(line.data(), 1, line.size(), file_);
+    std::fflush(file_);
+}
+
+Recorder& TheRecorder() {
+    static Recorder recorder;
+    return recorder;
+}
+
+std::optional<std::string> RunRecord::HostValue(const std::string& key) const {
+    for (const auto& [k, v] : host) {
+        if (k == key) {
+            return v;
+        }
+    }
+    return std::nullopt;
+}
+
+std::vector<std::string> RunRecord::HostValues(const std::string& key) const {
+    std::vector<std::string> values;
+    for (const auto& [k, v] : host) {
+        if (k == key) {
+            values.push_back(v);
+        }
+    }
+    return values;
+}
+
+FrameRecord& RunRecord::At(int frame) {
+    if (frame < 0) {
+        frame = 0;
+    }
+    while (static_cast<int>(frames.size()) <= frame) {
+        frames.emplace_back();
+        frames.back().frame = static_cast<int>(frames.size()) - 1;
+    }
+    return frames[static_cast<std::size_t>(frame)];
+}
+
+RunRecord ReadRecord(const std::string& path) {
+    RunRecord record;
+    std::ifstream file(path, std::ios::binary);
+    std::string line;
+    while (std::getline(file, line)) {
+        auto fields = SplitFields(line);
+        if (fields.size() < 4 || fields[0].size() != 1) {
+            continue;
+        }
+        int frameNumber = std::atoi(fields[1].c_str());
+        const std::string& a = fields[2];
+        const std::string& b = fields[3];
+        FrameRecord& frame = record.At(frameNumber);
+        switch (static_cast<Kind>(fields[0][0])) {
+        case Kind::Frame:
+            frame.ran = true;
+            frame.state = a;
+            break;
+        case Kind::Sleep:
+            frame.sleep = static_cast<std::uint32_t>(std::stoul(a));
+            break;
+        case Kind::Console:
+            frame.console.push_back(a);
+            break;
+        case Kind::Write:
+            frame.writes.push_back({a, ParseNumber(b)});
+            break;
+        case Kind::Log:
+            frame.log.push_back(a);
+            break;
+        case Kind::Event:
+            frame.events.push_back({a, b == "1"});
+            break;
+        case Kind::MessageBox:
+            frame.messageBoxes.push_back(a);
+            break;
+        case Kind::Sound:
+            frame.sounds.push_back(a);
+            break;
+        case Kind::Value:
+            frame.values[a] = ParseNumber(b);
+            break;
+        case Kind::Poll:
+            frame.polls.push_back(a);
+            break;
+        case Kind::Problem:
+            frame.problems.push_back(a);
+            break;
+        case Kind::Host:
+            record.host.emplace_back(a, b);
+            break;
+        case Kind::Hang:
+            record.hang = a;
+            break;
+        case Kind::End:
+            record.ended = true;
+            break;
+        }
+    }
+    return record;
+}
+
+std::string FormatNumber(double value) {
+    if (std::isnan(value)) {
+        return "nan";
+    }
+    char text[64];
+    for (int precision = 1; precision <= 17; ++precision) {
+        std::snprintf(text, sizeof text, "%.*g", precision, value);
+        if (static_cast<float>(std::strtod(text, nullptr)) == static_cast<float>(value) &&
+            (static_cast<double>(static_cast<float>(value)) == value ||
+             std::strtod(text, nullptr) == value)) {
+            return text;
+        }
+    }
+    std::snprintf(text, sizeof text, "%.17g", value);
+    return text;
+}
+
+} // namespace Sim

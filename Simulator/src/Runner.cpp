@@ -1,0 +1,567 @@
+#include "Runner.h"
+
+#include "AddressLibrary.h"
+#include "Os.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace Sim {
+
+namespace {
+
+std::string ReadText(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+bool SameValue(double expected, double actual) {
+    if (std::isnan(expected) || std::isnan(actual)) {
+        return std::isnan(expected) && std::isnan(actual);
+    }
+    // The game keeps floats: compare at float precision.
+    double tolerance = 1e-6 * std::max(1.0, std::fabs(expected));
+    return std::fabs(expected - actual) <= tolerance ||
+           static_cast<float>(expected) == static_cast<float>(actual);
+}
+
+std::string Quote(const std::string& text) {
+    return "`" + text + "`";
+}
+std::string Quote(const ActorValueWrite& write) {
+    return "`" + write.name + " = " + FormatNumber(write.value) + "`";
+}
+
+std::string List(const std::vector<std::string>& lines) {
+    if (lines.empty()) {
+        return "      (none)\n";
+    }
+    std::string text;
+    for (const auto& line : lines) {
+        text += "      " + line + "\n";
+    }
+    return text;
+}
+
+std::string WritesText(const std::vector<ActorValueWrite>& writes) {
+    std::vector<std::string> lines;
+    for (const auto& w : writes) {
+        lines.push_back(w.name + " = " + FormatNumber(w.value));
+    }
+    return List(lines);
+}
+
+// Position after which the next expected item must be found; npos when missing.
+template <class Items, class Match> std::size_t FindFrom(const Items& items, std::size_t from, Match match) {
+    for (std::size_t i = from; i < items.size(); ++i) {
+        if (match(items[i])) {
+            return i;
+        }
+    }
+    return std::string::npos;
+}
+
+// Each expected item, in order, somewhere after the previous one.
+template <class Expected, class Items, class Match>
+void InOrder(const std::vector<Expected>& expected, const Items& items, Match match, const std::string& what,
+             const std::string& where, const std::string& actualText, std::vector<std::string>& failures) {
+    std::size_t from = 0;
+    for (const auto& e : expected) {
+        std::size_t found = FindFrom(items, from, [&](const auto& item) { return match(e, item); });
+        if (found == std::string::npos) {
+            bool anywhere =
+                FindFrom(items, 0, [&](const auto& item) { return match(e, item); }) != std::string::npos;
+            failures.push_back(where + ": " + what + " " + Quote(e) +
+                               (anywhere ? " appears, but not in the expected order" : " is missing") +
+                               "\n    actual:\n" + actualText);
+            return;
+        }
+        from = found + 1;
+    }
+}
+
+std::vector<std::string> AllConsole(const RunRecord& record) {
+    std::vector<std::string> lines;
+    for (const auto& f : record.frames) {
+        lines.insert(lines.end(), f.console.begin(), f.console.end());
+    }
+    return lines;
+}
+
+std::vector<std::string> AllLog(const RunRecord& record) {
+    std::vector<std::string> lines;
+    for (const auto& f : record.frames) {
+        for (const auto& line : f.log) {
+            lines.push_back(LogMessage(line));
+        }
+    }
+    return lines;
+}
+
+void CheckFrame(const Scenario& scenario, const FrameRecord& actual, const FrameExpect& e,
+                std::vector<std::string>& failures) {
+    std::string where = "frame " + std::to_string(actual.frame) + " (expectation at line " +
+                        std::to_string(e.sourceLine) + ")";
+    bool strict = e.strictConsole.value_or(scenario.strictConsole);
+    auto exact = [](const std::string& a, const std::string& b) { return a == b; };
+    auto contains = [](const std::string& needle, const std::string& hay) {
+        return hay.find(needle) != std::string::npos;
+    };
+    if (strict && (!e.console.empty() || e.strictConsole)) {
+        if (actual.console != e.console) {
+            failures.push_back(where +
+                               ": the console lines are not exactly the ones listed\n    expected:\n" +
+                               List(e.console) + "    actual:\n" + List(actual.console));
+        }
+    } else {
+        InOrder(e.console, actual.console, exact, "console line", where, List(actual.console), failures);
+    }
+    InOrder(e.consoleContains, actual.console, contains, "console line containing", where,
+            List(actual.console), failures);
+    for (const auto& forbidden : e.noConsole) {
+        for (const auto& line : actual.console) {
+            if (contains(forbidden, line)) {
+                failures.push_back(where + ": console line " + Quote(line) + " should not be sent");
+            }
+        }
+    }
+    InOrder(
+        e.writes, actual.writes,
+        [](const ActorValueWrite& want, const ActorValueWrite& got) {
+            return want.name == got.name && SameValue(want.value, got.value);
+        },
+        "actor-value write", where, WritesText(actual.writes), failures);
+    if (e.noWrites && !actual.writes.empty()) {
+        failures.push_back(where + ": no actor-value writes expected\n    actual:\n" +
+                           WritesText(actual.writes));
+    }
+    std::vector<std::string> messages;
+    for (const auto& line : actual.log) {
+        messages.push_back(LogMessage(line));
+    }
+    InOrder(e.log, messages, exact, "log message", where, List(messages), failures);
+    InOrder(e.logContains, actual.log, contains, "log line containing", where, List(messages), failures);
+    for (const auto& forbidden : e.noLog) {
+        for (const auto& line : actual.log) {
+            if (contains(forbidden, line)) {
+                failures.push_back(where + ": log line " + Quote(LogMessage(line)) +
+                                   " should not be written");
+            }
+        }
+    }
+    if (e.sleep && actual.sleep != e.sleep) {
+        failures.push_back(where + ": Sleep(" + std::to_string(*e.sleep) + ") expected, got " +
+                           (actual.sleep ? "Sleep(" + std::to_string(*actual.sleep) + ")" : "no Sleep"));
+    }
+    for (const auto& [name, value] : e.values) {
+        auto it = actual.values.find(name);
+        if (it == actual.values.end()) {
+            failures.push_back(where + ": no value " + Quote(name) + " at the end of the frame");
+        } else if (!SameValue(value, it->second)) {
+            failures.push_back(where + ": " + name + " is " + FormatNumber(it->second) +
+                               " at the end of the frame, not " + FormatNumber(value));
+        }
+    }
+    auto flag = [&](const std::optional<bool>& want, const char* name) {
+        if (!want) {
+            return;
+        }
+        auto it = actual.values.find(name);
+        bool on = it != actual.values.end() && it->second != 0.0;
+        if (on != *want) {
+            failures.push_back(where + ": " + name + " is " + (on ? "on" : "off") +
+                               " at the end of the frame");
+        }
+    };
+    flag(e.shaderOn, "shader");
+    flag(e.scriptRunning, "script");
+    InOrder(e.messageBoxes, actual.messageBoxes, contains, "message box containing", where,
+            List(actual.messageBoxes), failures);
+    InOrder(e.sounds, actual.sounds, exact, "sound", where, List(actual.sounds), failures);
+}
+
+const char* OutcomeHelp(const std::string& outcome) {
+    if (outcome == "hang") {
+        return "the plugin hung: its worker did not come back to Sleep in time";
+    }
+    if (outcome == "crash") {
+        return "the process crashed";
+    }
+    if (outcome == "exit") {
+        return "the process ended with a non-zero exit code";
+    }
+    if (outcome == "error") {
+        return "the simulator could not run the scenario";
+    }
+    return "the run completed";
+}
+
+} // namespace
+
+std::string LogMessage(const std::string& line) {
+    if (line.empty() || line[0] != '[') {
+        return line;
+    }
+    auto source = line.find("](");
+    if (source == std::string::npos) {
+        return line;
+    }
+    auto end = line.find(") ", source);
+    return end == std::string::npos ? line : line.substr(end + 2);
+}
+
+RunResult Execute(const Scenario& scenario, const RunOptions& options) {
+    RunResult result;
+    result.scenario = scenario;
+    fs::path runDir = fs::absolute(fs::path(options.workDir) / scenario.name);
+    std::error_code error;
+    fs::remove_all(runDir, error);
+    fs::create_directories(runDir / "game", error);
+    fs::create_directories(runDir / "Documents", error);
+    result.runDir = runDir.string();
+
+    double timeout = options.timeoutSeconds.value_or(scenario.timeoutSeconds);
+    std::vector<std::string> arguments = {"child",
+                                          "--scenario",
+                                          fs::absolute(options.scenarioPath).string(),
+                                          "--plugin",
+                                          fs::absolute(options.pluginPath).string(),
+                                          "--run",
+                                          runDir.string(),
+                                          "--timeout",
+                                          std::to_string(timeout)};
+    // The child's own waits end after `timeout`; the process as a whole gets a margin beyond.
+    auto child = Os::RunChild(arguments, (runDir / "game").string(), (runDir / "stdout.txt").string(),
+                              (runDir / "stderr.txt").string(), 3 * timeout + 10);
+    result.record = ReadRecord((runDir / "result.txt").string());
+    result.stdoutText = ReadText(runDir / "stdout.txt");
+    result.stderrText = ReadText(runDir / "stderr.txt");
+
+    if (auto suffix = result.record.HostValue("section-suffix"); suffix && !suffix->empty()) {
+        Os::RemoveSections({"/" + AddressLibrary::SectionName(Platform::Steam) + *suffix,
+                            "/" + AddressLibrary::SectionName(Platform::MicrosoftStore) + *suffix});
+    }
+
+    result.exitCode = child.code;
+    result.outcomeDetail = child.detail;
+    switch (child.how) {
+    case Os::ChildResult::How::NotStarted:
+        result.outcome = "error";
+        break;
+    case Os::ChildResult::How::TimedOut:
+        result.outcome = "hang";
+        break;
+    case Os::ChildResult::How::Crashed:
+        result.outcome = "crash";
+        break;
+    case Os::ChildResult::How::Exited:
+        if (child.code == 0 && result.record.ended) {
+            result.outcome = "completed";
+        } else if (child.code == 3 && result.record.hang) {
+            result.outcome = "hang";
+            result.outcomeDetail = *result.record.hang;
+        } else if (child.code == 4) {
+            result.outcome = "error";
+        } else {
+            result.outcome = "exit";
+        }
+        break;
+    }
+    return result;
+}
+
+std::vector<std::string> Compare(const RunResult& result) {
+    const Scenario& scenario = result.scenario;
+    const RunExpect& e = scenario.expect;
+    const RunRecord& record = result.record;
+    std::vector<std::string> failures;
+
+    std::string wantOutcome = e.outcome.value_or(e.exitCode && *e.exitCode != 0 ? "exit" : "completed");
+    if (result.outcome != wantOutcome) {
+        failures.push_back(
+            "outcome: expected " + wantOutcome + ", but " + OutcomeHelp(result.outcome) +
+            (result.outcomeDetail.empty() ? "" : " (" + result.outcomeDetail + ")") +
+            (result.outcome == "exit" ? " with exit code " + std::to_string(result.exitCode) : ""));
+    }
+    if (e.exitCode && result.outcome != "hang" && result.outcome != "crash" &&
+        result.exitCode != *e.exitCode) {
+        failures.push_back("exit code: expected " + std::to_string(*e.exitCode) + ", got " +
+                           std::to_string(result.exitCode));
+    }
+    std::size_t from = 0;
+    for (const auto& text : e.stdoutContains) {
+        auto found = result.stdoutText.find(text, from);
+        if (found == std::string::npos) {
+            failures.push_back(
+                "stdout: " + Quote(text) + " is missing" +
+                (result.stdoutText.find(text) != std::string::npos ? " after the earlier text" : "") +
+                "\n    stdout:\n" + result.stdoutText);
+            break;
+        }
+        from = found + text.size();
+    }
+    auto load = record.HostValue("load");
+    if (e.load && load != e.load) {
+        std::string why = !load                ? "the plugin was never asked to load"
+                          : *load == "missing" ? "the plugin has no SFSEPlugin_Load export"
+                          : *load == "rejected"
+                              ? "the host rejected the plugin: " + record.HostValue("reject").value_or("?")
+                              : "SFSEPlugin_Load returned " + *load;
+        failures.push_back("load: expected " + *e.load + ", but " + why);
+    }
+    for (const auto& text : e.reject) {
+        auto reason = record.HostValue("reject").value_or("");
+        if (reason.find(text) == std::string::npos) {
+            failures.push_back("reject: the host's reason " + Quote(reason) + " does not contain " +
+                               Quote(text));
+        }
+    }
+
+    auto console = AllConsole(record);
+    auto exact = [](const std::string& a, const std::string& b) { return a == b; };
+    auto contains = [](const std::string& needle, const std::string& hay) {
+        return hay.find(needle) != std::string::npos;
+    };
+    if (scenario.strictConsole && !e.console.empty()) {
+        if (console != e.console) {
+            failures.push_back("run: the console lines are not exactly the ones listed\n    expected:\n" +
+                               List(e.console) + "    actual:\n" + List(console));
+        }
+    } else {
+        InOrder(e.console, console, exact, "console line", "run", List(console), failures);
+    }
+    InOrder(e.consoleContains, console, contains, "console line containing", "run", List(console), failures);
+    for (const auto& forbidden : e.noConsole) {
+        for (const auto& line : console) {
+            if (contains(forbidden, line)) {
+                failures.push_back("run: console line " + Quote(line) + " should not be sent");
+            }
+        }
+    }
+    auto log = AllLog(record);
+    InOrder(e.log, log, exact, "log message", "run", List(log), failures);
+    InOrder(e.logContains, log, contains, "log line containing", "run", List(log), failures);
+    for (const auto& forbidden : e.noLog) {
+        for (const auto& line : log) {
+            if (contains(forbidden, line)) {
+                failures.push_back("run: log line " + Quote(line) + " should not be written");
+            }
+        }
+    }
+    std::vector<std::string> boxes, sounds;
+    for (const auto& f : record.frames) {
+        boxes.insert(boxes.end(), f.messageBoxes.begin(), f.messageBoxes.end());
+        sounds.insert(sounds.end(), f.sounds.begin(), f.sounds.end());
+    }
+    InOrder(e.messageBoxes, boxes, contains, "message box containing", "run", List(boxes), failures);
+    InOrder(e.sounds, sounds, exact, "sound", "run", List(sounds), failures);
+    if (e.queried) {
+        std::vector<std::uint32_t> queried;
+        for (const auto& q : record.HostValues("query")) {
+            queried.push_back(static_cast<std::uint32_t>(std::stoul(q)));
+        }
+        if (queried != *e.queried) {
+            std::string got, want;
+            for (auto id : queried) {
+                got += " " + std::to_string(id);
+            }
+            for (auto id : *e.queried) {
+                want += " " + std::to_string(id);
+            }
+            failures.push_back("queried interfaces: expected" + want + ", got" +
+                               (got.empty() ? " none" : got));
+        }
+    }
+    auto count = [&](const char* key, const std::optional<int>& want) {
+        if (!want) {
+            return;
+        }
+        int got = std::atoi(record.HostValue(key).value_or("0").c_str());
+        if (got != *want) {
+            failures.push_back(std::string(key) + ": expected " + std::to_string(*want) + ", got " +
+                               std::to_string(got));
+        }
+    };
+    count("listeners", e.listeners);
+    count("sinks", e.sinks);
+    if (e.balancedStrings && record.HostValue("strings-held").value_or("?") != "0") {
+        failures.push_back("game strings: " + record.HostValue("strings-held").value_or("?") +
+                           " made but never released");
+    }
+
+    // Frame expectations; with strict_console every frame without listed lines must be silent.
+    int lastRan = 0;
+    for (const auto& f : record.frames) {
+        if (f.ran) {
+            lastRan = f.frame;
+        }
+    }
+    for (std::size_t i = 0; i < scenario.frames.size(); ++i) {
+        const Frame& frame = scenario.frames[i];
+        int number = static_cast<int>(i);
+        bool ran = number < static_cast<int>(record.frames.size()) && record.frames[i].ran;
+        if (!frame.expects.empty() && !ran) {
+            failures.push_back("frame " + std::to_string(number) + ": never ran (the run stopped at frame " +
+                               std::to_string(lastRan) + ")");
+            continue;
+        }
+        if (!ran) {
+            continue;
+        }
+        const FrameRecord& actual = record.frames[i];
+        for (const auto& expect : frame.expects) {
+            CheckFrame(scenario, actual, expect, failures);
+        }
+        bool listed = std::any_of(frame.expects.begin(), frame.expects.end(),
+                                  [](const FrameExpect& x) { return !x.console.empty() || x.strictConsole; });
+        if (scenario.strictConsole && e.console.empty() && !listed && !actual.console.empty()) {
+            failures.push_back(
+                "frame " + std::to_string(number) +
+                ": strict_console, but lines were sent that no expectation lists\n    actual:\n" +
+                List(actual.console));
+        }
+    }
+    for (const auto& f : record.frames) {
+        for (const auto& problem : f.problems) {
+            failures.push_back("frame " + std::to_string(f.frame) + ": contract breach: " + problem);
+        }
+    }
+    return failures;
+}
+
+void PrintTranscript(const RunResult& result, bool verbose) {
+    const Scenario& s = result.scenario;
+    const RunRecord& record = result.record;
+    std::ostream& out = std::cout;
+    out << "== " << s.name << "  (" << s.sourcePath << ")\n";
+    if (!s.description.empty()) {
+        std::istringstream lines(s.description);
+        for (std::string line; std::getline(lines, line);) {
+            out << "   " << line << "\n";
+        }
+    }
+    out << "   " << (s.platform == Platform::Steam ? "Steam" : "Microsoft Store") << ", " << s.frameCount
+        << " frames, run folder " << result.runDir << "\n";
+    for (const auto& [key, value] : record.host) {
+        if (key == "section-suffix" || key == "sinks" || key == "listeners" || key == "strings-held") {
+            continue;
+        }
+        out << "host  " << key << ": " << value << "\n";
+    }
+    std::string previousState;
+    int quietFrom = -1;
+    int quietTo = -1;
+    auto flushQuiet = [&] {
+        if (quietFrom >= 0) {
+            out << (quietFrom == quietTo
+                        ? "frame " + std::to_string(quietFrom)
+                        : "frames " + std::to_string(quietFrom) + "-" + std::to_string(quietTo))
+                << ": nothing new\n";
+            quietFrom = -1;
+        }
+    };
+    for (const auto& f : record.frames) {
+        if (!f.ran && f.frame != 0) {
+            continue;
+        }
+        bool eventful = !f.console.empty() || !f.writes.empty() || !f.log.empty() || !f.events.empty() ||
+                        !f.messageBoxes.empty() || !f.sounds.empty() || !f.problems.empty() ||
+                        f.state != previousState || f.frame == 0 || (verbose && !f.polls.empty());
+        if (!eventful) {
+            if (quietFrom < 0) {
+                quietFrom = f.frame;
+            }
+            quietTo = f.frame;
+            continue;
+        }
+        flushQuiet();
+        out << "frame " << f.frame;
+        if (f.sleep) {
+            out << "  sleep " << *f.sleep;
+        }
+        if (f.state != previousState) {
+            out << "  | " << f.state;
+            previousState = f.state;
+        }
+        out << "\n";
+        for (const auto& e : f.events) {
+            out << "    event    " << e.menu << (e.opening ? " opening" : " closing") << "\n";
+        }
+        for (const auto& line : f.console) {
+            out << "    console  " << line << "\n";
+        }
+        for (const auto& w : f.writes) {
+            out << "    write    " << w.name << " = " << FormatNumber(w.value) << "\n";
+        }
+        for (const auto& line : f.log) {
+            out << "    log      " << LogMessage(line) << "\n";
+        }
+        for (const auto& box : f.messageBoxes) {
+            out << "    msgbox   " << box << "\n";
+        }
+        for (const auto& sound : f.sounds) {
+            out << "    sound    " << sound << "\n";
+        }
+        if (verbose) {
+            for (const auto& poll : f.polls) {
+                out << "    asked    " << poll << "\n";
+            }
+        }
+        for (const auto& problem : f.problems) {
+            out << "    PROBLEM  " << problem << "\n";
+        }
+    }
+    flushQuiet();
+    out << "outcome: " << result.outcome;
+    if (result.outcome == "exit" || result.outcome == "completed") {
+        out << " (exit code " << result.exitCode << ")";
+    }
+    if (!result.outcomeDetail.empty()) {
+        out << " - " << result.outcomeDetail;
+    }
+    out << "\n";
+    auto dump = [&](const char* name, const std::string& text) {
+        if (text.empty()) {
+            return;
+        }
+        out << "-- " << name << " of the run:\n" << text.substr(0, 8000);
+        if (text.back() != '\n') {
+            out << "\n";
+        }
+    };
+    dump("stdout", result.stdoutText);
+    dump("stderr", result.stderrText);
+}
+
+int RunScenarioCommand(const RunOptions& options) {
+    Scenario scenario;
+    try {
+        scenario = LoadScenarioFile(options.scenarioPath);
+    } catch (const ScenarioError& error) {
+        std::cerr << error.what() << std::endl;
+        return 2;
+    }
+    RunResult result = Execute(scenario, options);
+    auto failures = Compare(result);
+    if (!options.quiet || !failures.empty()) {
+        PrintTranscript(result, options.verbose);
+    }
+    if (failures.empty()) {
+        std::cout << "PASS " << scenario.name << "\n";
+        return 0;
+    }
+    std::cout << "FAIL " << scenario.name << ": " << failures.size()
+              << " difference(s) from the expectations\n";
+    for (const auto& failure : failures) {
+        std::cout << "  - " << failure << "\n";
+    }
+    return 1;
+}
+
+} // namespace Sim

@@ -1,0 +1,171 @@
+#pragma once
+// A scenario: what the simulated host and game do, frame by frame, and what the plugin is expected
+// to do in answer. Loaded from a TOML file (format: Simulator/README.md).
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace Sim {
+
+struct ScenarioError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+enum class Platform { Steam, MicrosoftStore };
+
+// How the address-library file of a run is written.
+enum class LibraryFault {
+    None,
+    MissingFile,       // no file at all
+    OtherPlatformName, // a correct file, but under the other platform's file name
+    Format1,           // format field 1
+    WrongVersion,      // the file is for 1.14.73.0
+    TruncatedHeader,   // the file ends inside the header
+    TruncatedRecords,  // the file ends inside the records
+    BadType,           // a record type byte with bit 3 set
+    MissingId,         // one of the game's IDs left out
+    LongName,          // name length 24 (more than 19)
+    HugeCount,         // K far larger than the records present
+    ScaledZeroPointer, // P = 0 while records use the scaled bit
+    Reused,            // section made beforehand; the file's records are junk
+};
+
+struct PadState {
+    bool connected = true;
+    std::uint16_t buttons = 0;
+    std::uint8_t leftTrigger = 0;
+    std::uint8_t rightTrigger = 0;
+    bool operator==(const PadState&) const = default;
+};
+
+struct Movement {
+    bool walking = false;
+    bool sprinting = false;
+    bool sneaking = false;
+    bool sliding = false;
+    bool airborne = false;
+    bool operator==(const Movement&) const = default;
+};
+
+// Everything that is carried from one frame to the next until a frame changes it.
+struct FrameState {
+    std::set<int> keys; // virtual-key codes held
+    PadState pad;
+    Movement movement;
+    std::map<std::string, float> globalOverrides; // editor ID -> value, wins over the script
+    bool player = true;
+    bool menuManager = true;
+    std::set<std::string> openMenus;
+    bool operator==(const FrameState&) const = default;
+};
+
+struct MenuEvent {
+    std::string menu;
+    bool opening = false;
+};
+
+struct ActorValueWrite {
+    std::string name;
+    double value = 0.0;
+};
+
+// Expectations attached to one frame.
+struct FrameExpect {
+    std::vector<std::string> console; // in order, as a subsequence (all lines when strict)
+    std::optional<bool> strictConsole;
+    std::vector<std::string> consoleContains;
+    std::vector<std::string> noConsole;  // substrings that must not appear in the frame
+    std::vector<ActorValueWrite> writes; // in order, as a subsequence
+    bool noWrites = false;
+    std::vector<std::string> log;         // exact messages, in order
+    std::vector<std::string> logContains; // substrings, in order
+    std::vector<std::string> noLog;       // substrings
+    std::optional<std::uint32_t> sleep;
+    std::map<std::string, double> values;  // actor values and globals at the end of the frame
+    std::vector<std::string> messageBoxes; // substrings
+    std::vector<std::string> sounds;
+    std::optional<bool> shaderOn; // is any effect shader on at the end of the frame
+    std::optional<bool> scriptRunning;
+    int sourceLine = 0;
+};
+
+struct Frame {
+    FrameState state;
+    std::vector<MenuEvent> events;
+    std::optional<std::optional<std::string>> ini; // settings-file rewrite: text, or nullopt = delete
+    std::vector<FrameExpect> expects;
+};
+
+struct RunExpect {
+    std::optional<std::string> load; // "true", "false", "rejected", "missing"
+    std::vector<std::string> reject; // substrings of the host's reason
+    std::optional<int> exitCode;
+    std::optional<std::string> outcome;      // "completed", "exit", "crash", "hang"
+    std::vector<std::string> stdoutContains; // in order
+    std::vector<std::string> log;
+    std::vector<std::string> logContains;
+    std::vector<std::string> noLog;
+    std::vector<std::string> console;
+    std::vector<std::string> consoleContains;
+    std::vector<std::string> noConsole;
+    std::vector<std::string> messageBoxes;
+    std::vector<std::string> sounds;
+    std::optional<std::vector<std::uint32_t>> queried;
+    std::optional<int> listeners;
+    std::optional<int> sinks;
+    bool balancedStrings = false; // every game string made was released by the end
+};
+
+struct Scenario {
+    std::string name;
+    std::string description;
+    std::string sourcePath;
+    Platform platform = Platform::MicrosoftStore;
+    std::optional<std::string> ini; // settings file at start; nullopt = no file
+    int frameCount = 10;
+    double timeoutSeconds = 10.0;
+    bool strictConsole = false;
+    bool stressMenuEvents = false;
+
+    // Address library.
+    LibraryFault fault = LibraryFault::None;
+    std::uint64_t missingId = 0;
+
+    // Host.
+    std::set<std::uint32_t> withheld;
+    std::set<std::uint32_t> newer;
+    bool refuseListener = false;
+    std::vector<std::uint32_t> messages{0};
+    std::uint32_t pluginHandle = 7;
+
+    // Game.
+    std::set<std::string> globalsAbsent;
+    std::set<std::string> globalsWrongType;
+    float speedMult = 100.0f;
+    float fallSpeedMult = 100.0f;
+    float jumpMult = 1.0f;
+
+    std::vector<Frame> frames; // index = frame number, 0..frameCount
+    RunExpect expect;
+};
+
+Scenario LoadScenarioFile(const std::string& path);
+Scenario LoadScenarioText(const std::string& text, const std::string& sourceName);
+
+// Names used in scenarios.
+std::optional<int> VirtualKeyFromName(const std::string& name);
+std::string VirtualKeyName(int vk);
+std::optional<std::uint16_t> PadButtonFromName(const std::string& name);
+std::string PadButtonsText(std::uint16_t buttons);
+std::string MovementText(const Movement& movement);
+std::string LibraryFaultName(LibraryFault fault);
+std::optional<LibraryFault> LibraryFaultFromName(const std::string& name);
+// Faults whose file reaches the shared section: runs with them must not share it with others.
+bool FaultTouchesSection(LibraryFault fault);
+
+} // namespace Sim
