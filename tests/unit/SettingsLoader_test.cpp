@@ -246,6 +246,17 @@ TEST_F(SettingsLoad, FileTexts) {
          "[GeneralMajor]\nControllerButton = \"\"\"\nLB\"\"\"\n",
          {{major, "ControllerButton", std::string("LB")}},
          {TraceLine(major, "ControllerButton", "LB", "LB")}},
+        {"multi-line string trimmed up to a non-ASCII letter",
+         "[GeneralMinor]\nFxWwiseEffectID = \"\"\"\\\n  \xC3\x9C"
+         "ber\"\"\"\n",
+         {{minor, "FxWwiseEffectID",
+           std::string("\xC3\x9C"
+                       "ber")}},
+         {TraceLine(minor, "FxWwiseEffectID",
+                    "\xC3\x9C"
+                    "ber",
+                    "\xC3\x9C"
+                    "ber")}},
         {"text ends at a NUL",
          "[GeneralMajor]\nControllerButton = \"LB\\u0000RB\"\n",
          {{major, "ControllerButton", std::string("LB")}},
@@ -355,7 +366,9 @@ TEST_F(SettingsLoad, BrokenFileKeepsEveryValue) {
     for (const char* broken :
          {"[GeneralMinor]\nTimePerFrame = \"40\nFxWwiseEffectOn = \"false\"\n",
           "[GeneralMinor]\nTimePerFrame = \"40\"\nTimePerFrame = \"41\"\n",
-          "[Debug]\nLogLevel = \"0\"\n[Debug]\n", "[\n"}) { // once a failed assertion inside the parser
+          "[Debug]\nLogLevel = \"0\"\n[Debug]\n",
+          // Both once faults inside the parser: a failed assertion, and undefined behaviour.
+          "[\n", "[GeneralMinor]\nTimePerFrame = \"40\" \xC3\x9C\n"}) {
         SCOPED_TRACE(broken);
         const auto lines = LoadText(broken);
         EXPECT_TRUE(SameValues(*Settings::Current(), *before));
