@@ -168,7 +168,7 @@ std::vector<Record> BuildRecords(std::vector<Entry> gameEntries) {
 }
 
 std::vector<std::uint8_t> EncodeRecords(const std::vector<Record>& records, std::uint32_t pointerSize,
-                                        CodeUsage* usage) {
+                                        CodeUsage* usage, std::vector<std::size_t>* starts) {
     std::vector<std::uint8_t> out;
     std::uint64_t previousId = 0;
     std::uint64_t previousOffset = 0;
@@ -206,6 +206,9 @@ std::vector<std::uint8_t> EncodeRecords(const std::vector<Record>& records, std:
                 throw std::logic_error("offset code " + std::to_string(offsetCode) + " cannot reach offset " +
                                        std::to_string(record.entry.offset));
             }
+        }
+        if (starts) {
+            starts->push_back(out.size());
         }
         out.push_back(static_cast<std::uint8_t>(idCode | (offsetCode << 4) | (scaled ? 0x80 : 0)));
         Put(out, idOperand, operandSize[idCode]);
@@ -276,13 +279,11 @@ std::vector<std::uint8_t> WriteFile(std::vector<Record> records, LibraryFault fa
         header.pointerSize = 0;
         break;
     case LibraryFault::BadType: {
-        // A record of its own after the first half: type 0x08 (bit 3 set) and some junk.
-        std::vector<Record> first(records.begin(), records.begin() + static_cast<long>(records.size() / 2));
-        std::vector<Record> second(records.begin() + static_cast<long>(records.size() / 2), records.end());
-        body = EncodeRecords(first, PointerSize);
-        body.insert(body.end(), {0x08, 0x11, 0x22, 0x33});
-        auto rest = EncodeRecords(second, PointerSize);
-        body.insert(body.end(), rest.begin(), rest.end());
+        // A record of its own halfway: type 0x08 (bit 3 set) and some junk.
+        std::vector<std::size_t> starts;
+        body = EncodeRecords(records, PointerSize, nullptr, &starts);
+        auto middle = body.begin() + static_cast<long>(starts[starts.size() / 2]);
+        body.insert(middle, {0x08, 0x11, 0x22, 0x33});
         header.count = static_cast<std::uint32_t>(records.size() + 1);
         break;
     }

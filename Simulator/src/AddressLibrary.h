@@ -42,8 +42,10 @@ struct Record {
 std::vector<Record> BuildRecords(std::vector<Entry> gameEntries);
 
 // The packed records. Throws std::logic_error when a record cannot be encoded as asked.
+// `starts`, when given, receives the byte position of each record.
 std::vector<std::uint8_t> EncodeRecords(const std::vector<Record>& records, std::uint32_t pointerSize,
-                                        CodeUsage* usage = nullptr);
+                                        CodeUsage* usage = nullptr,
+                                        std::vector<std::size_t>* starts = nullptr);
 
 struct Header {
     std::uint32_t format = 2;

@@ -320,11 +320,17 @@ std::optional<Image> ParseMappedPe(const std::uint8_t* base, std::string* error)
 }
 
 std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
+    std::ifstream file(path, std::ios::binary | std::ios::ate);
     if (!file) {
         return std::nullopt;
     }
-    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    auto size = static_cast<std::size_t>(file.tellg());
+    std::vector<std::uint8_t> bytes(size);
+    file.seekg(0);
+    if (!file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size))) {
+        return std::nullopt;
+    }
+    return bytes;
 }
 
 std::optional<std::vector<std::uint8_t>> ReadConstantExport(const std::vector<std::uint8_t>& file,

@@ -1,5 +1,6 @@
 #include "Record.h"
 
+#include <charconv>
 #include <cmath>
 #include <fstream>
 
@@ -194,17 +195,15 @@ std::string FormatNumber(double value) {
     if (std::isnan(value)) {
         return "nan";
     }
+    // The game's values are floats: the shortest text of the float, unless the double says more.
     char text[64];
-    for (int precision = 1; precision <= 17; ++precision) {
-        std::snprintf(text, sizeof text, "%.*g", precision, value);
-        if (static_cast<float>(std::strtod(text, nullptr)) == static_cast<float>(value) &&
-            (static_cast<double>(static_cast<float>(value)) == value ||
-             std::strtod(text, nullptr) == value)) {
-            return text;
-        }
+    std::to_chars_result result;
+    if (static_cast<double>(static_cast<float>(value)) == value) {
+        result = std::to_chars(text, text + sizeof text, static_cast<float>(value));
+    } else {
+        result = std::to_chars(text, text + sizeof text, value);
     }
-    std::snprintf(text, sizeof text, "%.17g", value);
-    return text;
+    return std::string(text, result.ptr);
 }
 
 } // namespace Sim

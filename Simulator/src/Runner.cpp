@@ -202,6 +202,39 @@ const char* OutcomeHelp(const std::string& outcome) {
     return "the run completed";
 }
 
+// Lines the child could not read any more (it ended inside a pass): they belong to its last frame.
+void AddUnreadLog(RunRecord& record, const fs::path& documents) {
+    std::error_code error;
+    fs::path path;
+    for (auto it = fs::recursive_directory_iterator(documents, error); !error && it != fs::end(it);
+         it.increment(error)) {
+        if (it->path().filename() == "Zephyrun.log") {
+            path = it->path();
+        }
+    }
+    if (path.empty()) {
+        return;
+    }
+    std::size_t seen = 0;
+    int last = 0;
+    for (const auto& f : record.frames) {
+        seen += f.log.size();
+        if (f.ran) {
+            last = f.frame;
+        }
+    }
+    std::ifstream file(path, std::ios::binary);
+    std::size_t index = 0;
+    for (std::string line; std::getline(file, line); ++index) {
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        if (index >= seen) {
+            record.At(last).log.push_back(line);
+        }
+    }
+}
+
 } // namespace
 
 std::string LogMessage(const std::string& line) {
@@ -243,6 +276,7 @@ RunResult Execute(const Scenario& scenario, const RunOptions& options) {
     result.stdoutText = ReadText(runDir / "stdout.txt");
     result.stderrText = ReadText(runDir / "stderr.txt");
 
+    AddUnreadLog(result.record, runDir / "Documents");
     if (auto suffix = result.record.HostValue("section-suffix"); suffix && !suffix->empty()) {
         Os::RemoveSections({"/" + AddressLibrary::SectionName(Platform::Steam) + *suffix,
                             "/" + AddressLibrary::SectionName(Platform::MicrosoftStore) + *suffix});
