@@ -84,16 +84,19 @@ void SetInput(const FrameState& state, int frame) {
 void OnSleep(std::uint32_t milliseconds) {
     Shared& s = State();
     std::unique_lock lock(s.mutex);
+    // Only the worker's calls are passes. Others come from the run-time library linked into the
+    // plugin (on Windows it shares the plugin's import table), and return at once.
     if (std::this_thread::get_id() == s.gameThread) {
-        // Not a plugin pass: the game thread itself never waits for itself.
-        TheRecorder().Add(Kind::Problem,
-                          "Sleep(" + std::to_string(milliseconds) + ") called on the game thread");
+        TheRecorder().Add(Kind::Host, "note",
+                          "Sleep(" + std::to_string(milliseconds) + ") on the game thread");
         return;
     }
     if (s.workerThread == std::thread::id()) {
         s.workerThread = std::this_thread::get_id();
     } else if (s.workerThread != std::this_thread::get_id()) {
-        TheRecorder().Add(Kind::Problem, "Sleep called from a second plugin thread");
+        TheRecorder().Add(Kind::Host, "note",
+                          "Sleep(" + std::to_string(milliseconds) + ") on a second plugin thread");
+        return;
     }
     int mine = ++s.sleeps;
     s.arguments.push_back(milliseconds);

@@ -17,9 +17,11 @@
 #include <thread>
 
 #ifdef _WIN32
+// windows.h first: the others build on it.
+#include <windows.h>
+
 #include <knownfolders.h>
 #include <shlobj.h>
-#include <windows.h>
 extern "C" __declspec(dllimport) DWORD WINAPI XInputGetState(DWORD userIndex, void* state);
 #define PROBE_EXPORT extern "C" __declspec(dllexport)
 #else
