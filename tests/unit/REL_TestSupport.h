@@ -25,7 +25,7 @@ struct Bytes {
 
     Bytes& Put(std::uint64_t value, std::size_t width) {
         for (std::size_t i = 0; i < width; ++i) {
-            data.push_back(static_cast<std::byte>(value >> (8 * i)));
+            data.push_back(static_cast<std::byte>(i < 8 ? value >> (8 * i) : 0)); // wider: zero bytes
         }
         return *this;
     }
