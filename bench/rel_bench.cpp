@@ -28,7 +28,15 @@ double Seconds(Clock::duration duration) {
 // 4,000,000 records whose type bytes follow the mix of the published file (mostly "ID + 1" with a
 // small, usually scaled, offset step), so the decoder meets the same branches and byte lengths.
 std::filesystem::path SyntheticFile() {
-    static const std::filesystem::path path = [] {
+    // Removed again when the benchmark ends.
+    struct Scratch {
+        std::filesystem::path path;
+        ~Scratch() {
+            std::error_code ignored;
+            std::filesystem::remove(path, ignored);
+        }
+    };
+    static const Scratch scratch{[] {
         constexpr std::uint32_t count = 4'000'000;
         const std::pair<std::uint8_t, double> mix[] = {
             {0xA1, 398369}, {0x91, 198393}, {0x21, 149682}, {0xB1, 74447}, {0x41, 18212}, {0xA2, 17414},
@@ -74,8 +82,8 @@ std::filesystem::path SyntheticFile() {
         std::ofstream(file, std::ios::binary | std::ios::trunc)
             .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         return file;
-    }();
-    return path;
+    }()};
+    return scratch.path;
 }
 
 std::uint32_t RecordCount(const std::filesystem::path& path) {
