@@ -12,8 +12,7 @@ namespace {
 using database::Error;
 
 [[noreturn]] void Fail(const Error& error, const std::filesystem::path& path, const Version& version,
-                       GamePlatform platform,
-                       const SourceLocation& where = SourceLocation::current()) {
+                       GamePlatform platform, const SourceLocation& where = SourceLocation::current()) {
     Fatal(error.truncated ? database::TruncationReport(path, version, platform) : error.message, where);
 }
 

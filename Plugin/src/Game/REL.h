@@ -16,7 +16,7 @@
 
 namespace REL {
 
-// Where a fatal report was raised. SourceLocation is not available to every compiler we
+// Where a fatal report was raised. std::source_location is not available to every compiler we
 // build with (clang 14 with libstdc++ 12), so the compilers' own builtins fill it in.
 struct SourceLocation {
     static constexpr SourceLocation current(const char* file = __builtin_FILE(), int line = __builtin_LINE(),
@@ -24,7 +24,9 @@ struct SourceLocation {
         return SourceLocation{file, line, function};
     }
     constexpr const char* file_name() const noexcept { return file; }
-    constexpr std::uint_least32_t line() const noexcept { return static_cast<std::uint_least32_t>(lineNumber); }
+    constexpr std::uint_least32_t line() const noexcept {
+        return static_cast<std::uint_least32_t>(lineNumber);
+    }
     constexpr const char* function_name() const noexcept { return function; }
 
     const char* file;
@@ -33,8 +35,7 @@ struct SourceLocation {
 };
 
 // Ends the process through the fatal report: critical log line, message box, exit code 1.
-[[noreturn]] void Fatal(const std::string& message,
-                        const SourceLocation& where = SourceLocation::current());
+[[noreturn]] void Fatal(const std::string& message, const SourceLocation& where = SourceLocation::current());
 
 // The box text of the fatal report: "file(line): message", the file cut to the part after its
 // include or src folder.
