@@ -53,7 +53,11 @@ inline Decoded Decode(const std::vector<std::uint8_t>& bytes) {
         }
         part = static_cast<std::uint32_t>(v);
     }
-    if (!take(4, v) || v > 19 || at + v > bytes.size()) {
+    if (!take(4, v)) {
+        d.error = "short header";
+        return d;
+    }
+    if (v > 19 || at + v > bytes.size()) {
         d.error = "bad name";
         return d;
     }
