@@ -37,7 +37,7 @@ class SnapshotSlot {
         for (unsigned spins = 0; busy_.test_and_set(std::memory_order_acquire);) {
             while (busy_.test(std::memory_order_relaxed)) {
                 // The holder was preempted inside its few instructions: let it run.
-                if (++spins > 64) {
+                if (++spins > 4096) {
                     std::this_thread::yield();
                 }
             }
