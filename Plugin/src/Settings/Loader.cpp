@@ -75,24 +75,25 @@ bool SafeInCommand(std::string_view section, std::string_view key, std::string_v
                             std::make_shared<const std::string>(PathText()));
 }
 
-std::string ReadWholeFile(const std::filesystem::path& path) {
-    std::error_code error;
+// Read in blocks up to the end rather than sized first: two system calls fewer on every reload.
+std::string ReadWholeFile(const std::filesystem::path& path, bool isDirectory) {
     // A folder opens as an empty stream on POSIX systems, while Windows refuses to open it.
-    if (std::filesystem::is_directory(path, error)) {
+    if (isDirectory) {
         FileFailure("File could not be opened for reading");
     }
-    std::ifstream file(path, std::ios::in | std::ios::binary | std::ios::ate);
+    std::ifstream file(path, std::ios::in | std::ios::binary);
     if (!file.is_open()) {
         FileFailure("File could not be opened for reading");
     }
-    const auto size = file.tellg();
-    if (size == -1) {
-        FileFailure("Could not determine file size");
+    std::string text;
+    char block[4096];
+    while (file.read(block, sizeof block) || file.gcount() > 0) {
+        text.append(block, static_cast<std::size_t>(file.gcount()));
     }
-    file.seekg(0, std::ios::beg);
-    std::string text(static_cast<std::size_t>(size), '\0');
-    file.read(text.data(), static_cast<std::streamsize>(size));
-    text.resize(static_cast<std::size_t>(file.gcount()));
+    // A read that failed part way must not pass for a shorter file.
+    if (file.bad()) {
+        FileFailure("File could not be opened for reading");
+    }
     return text;
 }
 
@@ -118,14 +119,15 @@ void ReadIniFile() {
     const std::filesystem::path path(PathText());
     // A test that fails for another reason than absence (access denied and the like) counts as absence.
     std::error_code error;
-    if (!std::filesystem::exists(path, error) || error) {
+    const std::filesystem::file_status status = std::filesystem::status(path, error);
+    if (error || !std::filesystem::exists(status)) {
         Utility::LogInfo(fmt::format("path:{} not found", PathText()));
         state.iniFileUnusable = true;
         return;
     }
     state.iniFileUnusable = false;
     Utility::LogDebug(fmt::format("{}: path={}", PluginName, PathText()));
-    ParseIniText([&] { return ReadWholeFile(path); });
+    ParseIniText([&] { return ReadWholeFile(path, std::filesystem::is_directory(status)); });
 }
 
 void ReadIniText(std::string_view text) {
