@@ -1,0 +1,225 @@
+// A pause-menu reload of the shipped settings file beside toml++ parsing the same text alone, the
+// worker's reads, and how long the worker waits on the settings guard while reloads run.
+//
+// The log goes to a null sink unless stated: the file's LogLevel 0 still has every trace line
+// formatted and handed to the logger, but the disk stays out of the figures. ReloadLoggingToFile
+// shows the whole cost with the game's flush-every-line file log.
+#include "Settings/Settings.h"
+#include "Settings/Toml.h"
+#include "Utility.h"
+
+#include <benchmark/benchmark.h>
+#include <spdlog/sinks/basic_file_sink.h>
+#include <spdlog/sinks/null_sink.h>
+#include <spdlog/spdlog.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string distText;
+
+void UseNullLogger() {
+    spdlog::set_default_logger(
+        std::make_shared<spdlog::logger>("bench", std::make_shared<spdlog::sinks::null_sink_mt>()));
+}
+
+void TomlParseOnly(benchmark::State& state) {
+    for (auto _ : state) {
+        toml::table table =
+            toml::parse(std::string_view(distText), std::string_view("Data/SFSE/Plugins/Zephyrun.ini"));
+        benchmark::DoNotOptimize(table);
+    }
+}
+BENCHMARK(TomlParseOnly);
+
+void TomlParseFileOnly(benchmark::State& state) {
+    for (auto _ : state) {
+        toml::table table = toml::parse_file("Data/SFSE/Plugins/Zephyrun.ini");
+        benchmark::DoNotOptimize(table);
+    }
+}
+BENCHMARK(TomlParseFileOnly);
+
+void Reload(benchmark::State& state) {
+    for (auto _ : state) {
+        Settings::Load();
+    }
+}
+BENCHMARK(Reload);
+
+void LoadFromText(benchmark::State& state) {
+    for (auto _ : state) {
+        Settings::LoadFromText(distText);
+    }
+}
+BENCHMARK(LoadFromText);
+
+void ReloadLoggingToFile(benchmark::State& state) {
+    auto sink = std::make_shared<spdlog::sinks::basic_file_sink_mt>("bench.log", true);
+    auto logger = std::make_shared<spdlog::logger>("bench file", sink);
+    logger->flush_on(spdlog::level::trace);
+    spdlog::set_default_logger(logger);
+    for (auto _ : state) {
+        Settings::Load();
+    }
+    UseNullLogger();
+}
+BENCHMARK(ReloadLoggingToFile);
+
+// The speed manager's reads on one pass: about twenty values.
+const char* const floatKeys[] = {"MultiplierDownRate",
+                                 "MultiplierUpRate",
+                                 "MultiplierMinThreshold",
+                                 "MultiplierMaxThreshold",
+                                 "FallspeedMultiplierDownRate",
+                                 "FallspeedMultiplierUpRate",
+                                 "FallspeedMultiplierMinThreshold",
+                                 "FallspeedMultiplierMaxThreshold",
+                                 "FirstJumpMultiplier",
+                                 "CrouchPowerRatio",
+                                 "SprintPowerRatio",
+                                 "MultiplierDownRate",
+                                 "MultiplierUpRate",
+                                 "MultiplierMinThreshold",
+                                 "MultiplierMaxThreshold",
+                                 "FallspeedMultiplierDownRate",
+                                 "FallspeedMultiplierUpRate",
+                                 "FallspeedMultiplierMinThreshold",
+                                 "FallspeedMultiplierMaxThreshold",
+                                 "FirstJumpMultiplier"};
+
+void TwentyReadsOneByOne(benchmark::State& state) {
+    for (auto _ : state) {
+        double sum = 0;
+        for (const char* key : floatKeys) {
+            sum += Settings::GetFloat("GeneralMajor", key);
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+}
+BENCHMARK(TwentyReadsOneByOne);
+
+void TwentyReadsFromOneSnapshot(benchmark::State& state) {
+    for (auto _ : state) {
+        const auto values = Settings::Current();
+        double sum = 0;
+        for (const char* key : floatKeys) {
+            sum += values->GetFloat("GeneralMajor", key);
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+}
+BENCHMARK(TwentyReadsFromOneSnapshot);
+
+// The worker takes snapshots while another thread reloads the file back to back. Each sample is the
+// time of one pass through the guard (acquire, copy the pointer, release), so it bounds the wait.
+// The control run has the other thread parse the same file with toml++ alone, never touching the
+// guard: its tail is what the machine adds by itself (interrupts, preemption, the other thread's
+// system calls), and any excess of the reload run over it is waiting on the guard.
+enum class Other { ParsesAlone, Reloads };
+
+double onePercentOfReloadNs = 0; // measured before the benchmarks run
+
+void GuardWait(benchmark::State& state, Other other) {
+    std::atomic<bool> stop{false};
+    std::atomic<long> rounds{0};
+    std::atomic<long long> roundNanoseconds{0};
+    std::thread worker([&] {
+        while (!stop.load(std::memory_order_relaxed)) {
+            const auto start = std::chrono::steady_clock::now();
+            if (other == Other::Reloads) {
+                Settings::Load();
+            } else {
+                toml::table table = toml::parse_file("Data/SFSE/Plugins/Zephyrun.ini");
+                benchmark::DoNotOptimize(table);
+            }
+            roundNanoseconds +=
+                std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start)
+                    .count();
+            ++rounds;
+        }
+    });
+    std::vector<std::int64_t> samples;
+    samples.reserve(static_cast<std::size_t>(state.max_iterations));
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        auto values = Settings::Current();
+        const auto end = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(values);
+        samples.push_back(std::chrono::duration_cast<std::chrono::nanoseconds>(end - start).count());
+    }
+    stop = true;
+    worker.join();
+
+    std::sort(samples.begin(), samples.end());
+    const auto at = [&](double share) {
+        return static_cast<double>(
+            samples[static_cast<std::size_t>(share * static_cast<double>(samples.size() - 1))]);
+    };
+    const auto over = [&](double limit) {
+        return static_cast<double>(samples.end() - std::upper_bound(samples.begin(), samples.end(),
+                                                                    static_cast<std::int64_t>(limit)));
+    };
+    state.counters["rounds"] = static_cast<double>(rounds.load());
+    state.counters["round_mean_ns"] =
+        static_cast<double>(roundNanoseconds.load()) / static_cast<double>(std::max(rounds.load(), 1L));
+    state.counters["wait_p50_ns"] = at(0.5);
+    state.counters["wait_p99.99_ns"] = at(0.9999);
+    state.counters["wait_p99.999_ns"] = at(0.99999);
+    state.counters["wait_max_ns"] = static_cast<double>(samples.back());
+    state.counters["over_250ns"] = over(250);
+    state.counters["over_1pct_reload"] = over(onePercentOfReloadNs);
+}
+BENCHMARK_CAPTURE(GuardWait, control, Other::ParsesAlone)->Iterations(5'000'000)->UseRealTime();
+BENCHMARK_CAPTURE(GuardWait, duringReloads, Other::Reloads)->Iterations(5'000'000)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::ifstream dist(ZEPHYRUN_DIST_INI, std::ios::binary);
+    std::ostringstream text;
+    text << dist.rdbuf();
+    distText = text.str();
+
+    // A game folder of its own with the shipped file in place.
+    const fs::path previous = fs::current_path();
+    const fs::path folder =
+        fs::temp_directory_path() / ("zephyrun-settings-bench-" + std::to_string(std::random_device{}()));
+    fs::create_directories(folder / "Data/SFSE/Plugins");
+    fs::copy_file(ZEPHYRUN_DIST_INI, folder / "Data/SFSE/Plugins/Zephyrun.ini");
+    fs::current_path(folder);
+    UseNullLogger();
+
+    constexpr int warmUp = 200, timed = 2000;
+    for (int i = 0; i < warmUp; ++i) {
+        Settings::Load();
+    }
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < timed; ++i) {
+        Settings::Load();
+    }
+    onePercentOfReloadNs =
+        std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() / timed /
+        100;
+    benchmark::AddCustomContext("one percent of a reload", std::to_string(onePercentOfReloadNs) + " ns");
+
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    fs::current_path(previous);
+    fs::remove_all(folder);
+    return 0;
+}
