@@ -121,6 +121,7 @@ int main(int argc, char** argv) {
     if (args.work.empty()) {
         args.work = DefaultWork();
     }
+    args.plugin = Sim::Os::HostPath(args.plugin);
     std::string command = args.positional.empty() ? "" : args.positional.front();
 
     if (command == "child") {

@@ -73,7 +73,9 @@ struct CodeCase {
     Entry last;
 };
 
-void PrintTo(const CodeCase& c, std::ostream* out) { *out << c.what; }
+void PrintTo(const CodeCase& c, std::ostream* out) {
+    *out << c.what;
+}
 
 class AddressLibraryCodes : public testing::TestWithParam<CodeCase> {};
 
@@ -142,7 +144,9 @@ struct FaultCase {
     std::string error; // what the reference decoder says; empty: decodes
 };
 
-void PrintTo(const FaultCase& c, std::ostream* out) { *out << Sim::LibraryFaultName(c.fault); }
+void PrintTo(const FaultCase& c, std::ostream* out) {
+    *out << Sim::LibraryFaultName(c.fault);
+}
 
 class AddressLibraryFaults : public testing::TestWithParam<FaultCase> {};
 

@@ -85,7 +85,9 @@ struct Bad {
     const char* message;
 };
 
-void PrintTo(const Bad& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const Bad& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class ScenarioErrors : public testing::TestWithParam<Bad> {};
 

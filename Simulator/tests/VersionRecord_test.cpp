@@ -38,7 +38,9 @@ struct Case {
     const char* verdict; // empty: accepted; else a part of the reason
 };
 
-void PrintTo(const Case& c, std::ostream* out) { *out << c.what; }
+void PrintTo(const Case& c, std::ostream* out) {
+    *out << c.what;
+}
 
 class VersionRecords : public testing::TestWithParam<Case> {};
 
