@@ -5,7 +5,6 @@
 #include "Settings/Toml.h"
 #include "Utility.h"
 
-#include "Settings/Toml.h"
 #include <fmt/format.h>
 
 #include <filesystem>
@@ -155,7 +154,7 @@ void Trace(std::string_view section, std::string_view key, std::string_view text
 }
 
 void ReadBoolSetting(Section& target, std::string_view section, const std::string& key) {
-    const std::string_view text = File().iniFileUnusable ? std::string_view{} : FileText(section, key);
+    const std::string_view text = FileText(section, key);
     if (text.empty()) {
         return;
     }
@@ -165,7 +164,7 @@ void ReadBoolSetting(Section& target, std::string_view section, const std::strin
 }
 
 void ReadStringSetting(Section& target, std::string_view section, const std::string& key) {
-    const std::string_view text = File().iniFileUnusable ? std::string_view{} : FileText(section, key);
+    const std::string_view text = FileText(section, key);
     if (text.empty()) {
         return;
     }
@@ -182,7 +181,7 @@ void ReadStringSetting(Section& target, std::string_view section, const std::str
 template <class T, class Parse>
 void ReadNumberSetting(Table<T>& table, std::string_view section, const std::string& key,
                        std::string_view typeName, Parse parse) {
-    const std::string_view text = File().iniFileUnusable ? std::string_view{} : FileText(section, key);
+    const std::string_view text = FileText(section, key);
     if (text.empty()) {
         return;
     }
@@ -213,6 +212,7 @@ template <class ReadSource> void RunLoad(ReadSource readSource) noexcept {
         std::lock_guard lock(LoadMutex());
         readSource();
         // Built apart from the values in force and swapped in whole: readers never wait for the file.
+        // An unusable file gives the key readers nothing to take, so they are not even asked.
         if (!File().iniFileUnusable) {
             auto next = std::make_shared<Values>(*Current());
             for (std::size_t i = 0; i < settingSections.size(); ++i) {
