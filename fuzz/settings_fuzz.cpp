@@ -1,0 +1,109 @@
+// The settings loader on arbitrary file text. After every load the store must still hold exactly
+// its keys, logLevel must follow LogLevel, and no text that could alter a console command may be in
+// force. The number readers are also checked against the C library's strtol and strtof (glibc, "C"
+// locale) on the raw input, which stands for any file text.
+#include "Settings/NumberText.h"
+#include "Settings/Settings.h"
+#include "Utility.h"
+
+#include <spdlog/sinks/null_sink.h>
+#include <spdlog/spdlog.h>
+
+#include <bit>
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+namespace {
+
+void Check(bool condition) {
+    if (!condition) {
+        std::abort();
+    }
+}
+
+template <class T> bool SameKeys(const Settings::Table<T>& a, const Settings::Table<T>& b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (const auto& entry : a) {
+        if (!b.contains(entry.first)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool SafeInCommand(std::string_view text, bool blankAllowed) {
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == ';' || byte < 0x20 || byte == 0x7F || (c == ' ' && !blankAllowed)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void CheckStore() {
+    const auto values = Settings::Current();
+    const Settings::Values defaults = Settings::DefaultValues();
+    for (std::size_t i = 0; i < defaults.sections.size(); ++i) {
+        Check(SameKeys(values->sections[i].bools, defaults.sections[i].bools));
+        Check(SameKeys(values->sections[i].strings, defaults.sections[i].strings));
+        Check(SameKeys(values->sections[i].ints, defaults.sections[i].ints));
+        Check(SameKeys(values->sections[i].floats, defaults.sections[i].floats));
+    }
+    Check(logLevel.load() == values->GetInt("Debug", "LogLevel"));
+    Check(SafeInCommand(values->GetString("GeneralMajor", "EffectShaderFormIDForSpeedUp"), false));
+    Check(SafeInCommand(values->GetString("GeneralMinor", "FxWwiseEffectID"), true));
+}
+
+void CheckNumberReaders(const std::string& text) {
+    char* end = nullptr;
+    errno = 0;
+    const long integer = std::strtol(text.c_str(), &end, 10);
+    const bool intRefused =
+        end == text.c_str() || errno == ERANGE || integer < INT32_MIN || integer > INT32_MAX;
+    const auto parsedInt = Settings::ParseIntText(text);
+    Check(intRefused ? !parsedInt : parsedInt && *parsedInt == integer);
+
+    // glibc's hexadecimal reader rounds some subnormals wrongly and flags underflow unlike its
+    // decimal reader, so hexadecimal texts are left to the unit tests.
+    if (text.find_first_of("xX") != std::string::npos) {
+        return;
+    }
+    errno = 0;
+    const float real = std::strtof(text.c_str(), &end);
+    const bool floatRefused = end == text.c_str() || errno == ERANGE;
+    const auto parsedFloat = Settings::ParseFloatText(text);
+    Check(floatRefused == !parsedFloat);
+    if (parsedFloat) {
+        Check(std::isnan(real)
+                  ? std::isnan(*parsedFloat) && std::signbit(real) == std::signbit(*parsedFloat)
+                  : std::bit_cast<std::uint32_t>(real) == std::bit_cast<std::uint32_t>(*parsedFloat));
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    spdlog::set_default_logger(
+        std::make_shared<spdlog::logger>("fuzz", std::make_shared<spdlog::sinks::null_sink_mt>()));
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    Settings::ResetToDefaults();
+    logLevel = 0;
+    Settings::LoadFromText(text);
+    CheckStore();
+    // A second load over the first one's values, as at the next pause.
+    Settings::LoadFromText(text);
+    CheckStore();
+    CheckNumberReaders(text);
+    return 0;
+}
