@@ -14,6 +14,8 @@
 #include <ctime>
 #include <fstream>
 #include <iostream>
+#include <mutex>
+#include <vector>
 
 // A hosting program (the simulator) may define these Windows-named functions in its executable;
 // they then stand in for the Windows calls, so that the host runs the plugin in lockstep.
@@ -67,6 +69,24 @@ std::string PosixSectionName(const std::wstring& name) {
         }
     }
     return "/" + narrow + "." + std::to_string(::getpid()) + "." + std::to_string(startTime);
+}
+
+// Sections this process made are removed when it exits: unlike a Windows section, a POSIX one
+// would otherwise outlive the process and fill /dev/shm.
+void RemoveAtExit(const std::string& posixName) {
+    static std::mutex lock;
+    static std::vector<std::string>* names = nullptr;
+    std::lock_guard guard(lock);
+    if (!names) {
+        names = new std::vector<std::string>();
+        std::atexit([] {
+            std::lock_guard inner(lock);
+            for (const auto& name : *names) {
+                ::shm_unlink(name.c_str());
+            }
+        });
+    }
+    names->push_back(posixName);
 }
 
 struct PosixSection {
@@ -215,6 +235,7 @@ bool CreateSection(const std::wstring& name, std::uint64_t size, Section& sectio
         return false;
     }
     section.handle = new PosixSection{fd, size};
+    RemoveAtExit(posixName);
     return true;
 }
 
@@ -245,7 +266,9 @@ void CloseSection(Section& section) {
     section = {};
 }
 
-void RemoveSection(const std::wstring& name) { ::shm_unlink(PosixSectionName(name).c_str()); }
+void RemoveSection(const std::wstring& name) {
+    ::shm_unlink(PosixSectionName(name).c_str());
+}
 
 std::optional<std::wstring> Utf8ToWide(std::string_view text) {
     std::wstring result;
