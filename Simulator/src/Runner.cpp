@@ -282,6 +282,19 @@ RunResult Execute(const Scenario& scenario, const RunOptions& options) {
                             "/" + AddressLibrary::SectionName(Platform::MicrosoftStore) + *suffix});
     }
 
+    // A sanitizer report fails the run whatever was expected; a sanitizer's fatal signal is a crash.
+    for (const char* marker : {"ERROR: AddressSanitizer:", "WARNING: ThreadSanitizer:",
+                               "ERROR: ThreadSanitizer:", "ERROR: LeakSanitizer:", "runtime error:"}) {
+        auto found = result.stderrText.find(marker);
+        if (found != std::string::npos && result.sanitizer.empty()) {
+            auto begin = result.stderrText.rfind('\n', found);
+            begin = begin == std::string::npos ? 0 : begin + 1;
+            result.sanitizer = result.stderrText.substr(begin, result.stderrText.find('\n', found) - begin);
+        }
+    }
+    bool sanitizerCrash = result.sanitizer.find("AddressSanitizer: SEGV") != std::string::npos ||
+                          result.sanitizer.find("on unknown address") != std::string::npos;
+
     result.exitCode = child.code;
     result.outcomeDetail = child.detail;
     switch (child.how) {
@@ -302,6 +315,9 @@ RunResult Execute(const Scenario& scenario, const RunOptions& options) {
             result.outcomeDetail = *result.record.hang;
         } else if (child.code == 4) {
             result.outcome = "error";
+        } else if (sanitizerCrash) {
+            result.outcome = "crash";
+            result.outcomeDetail = result.sanitizer;
         } else {
             result.outcome = "exit";
         }
@@ -327,6 +343,9 @@ std::vector<std::string> Compare(const RunResult& result) {
         result.exitCode != *e.exitCode) {
         failures.push_back("exit code: expected " + std::to_string(*e.exitCode) + ", got " +
                            std::to_string(result.exitCode));
+    }
+    if (!result.sanitizer.empty() && !(result.outcome == "crash" && wantOutcome == "crash")) {
+        failures.push_back("sanitizer: " + result.sanitizer);
     }
     std::size_t from = 0;
     for (const auto& text : e.stdoutContains) {

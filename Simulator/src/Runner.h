@@ -26,6 +26,7 @@ struct RunResult {
     std::string outcome; // completed, exit, crash, hang, error
     std::int64_t exitCode = 0;
     std::string outcomeDetail;
+    std::string sanitizer; // the first line of a sanitizer report in the child's output
     std::string stdoutText;
     std::string stderrText;
     std::string runDir;

@@ -81,10 +81,10 @@ class Reader {
     void CheckKeys(const toml::table& table, std::initializer_list<const char*> allowed,
                    const std::string& where) const {
         for (auto&& [key, node] : table) {
-            bool known =
-                std::any_of(allowed.begin(), allowed.end(), [&](const char* a) { return key.str() == a; });
+            std::string_view name = key.str();
+            bool known = std::any_of(allowed.begin(), allowed.end(), [&](const char* a) { return name == a; });
             if (!known) {
-                Fail(node, "unknown key `" + std::string(key.str()) + "` in " + where);
+                Fail(node, "unknown key `" + std::string(name) + "` in " + where);
             }
         }
     }
