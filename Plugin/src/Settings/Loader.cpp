@@ -214,7 +214,7 @@ template <class ReadSource> void RunLoad(ReadSource readSource) noexcept {
         // Built apart from the values in force and swapped in whole: readers never wait for the file.
         // An unusable file gives the key readers nothing to take, so they are not even asked.
         if (!File().iniFileUnusable) {
-            auto next = std::make_shared<Values>(*Current());
+            auto next = std::make_shared<Values>(Published());
             for (std::size_t i = 0; i < settingSections.size(); ++i) {
                 const std::string_view section = settingSections[i];
                 Section& target = next->sections[i];
@@ -233,7 +233,8 @@ template <class ReadSource> void RunLoad(ReadSource readSource) noexcept {
             }
             Publish(std::move(next));
         }
-        logLevel.store(GetLogLevel());
+        // What GetLogLevel would read now, taken without passing the readers' guard.
+        logLevel.store(Published().GetInt("Debug", "LogLevel"));
     } catch (...) {
         // Nothing may leave a load: it runs inside the game's event dispatch. Values stay as they were.
     }

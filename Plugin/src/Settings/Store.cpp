@@ -24,9 +24,12 @@ T Lookup(const Values& values, std::string_view section, std::string_view key, P
 }
 
 struct Store {
-    Store() : slot(std::make_shared<const Values>(DefaultValues())) {}
-    SnapshotSlot slot;
-    std::mutex loadMutex;
+    Store() : published(std::make_shared<const Values>(DefaultValues())), slot(published) {}
+    std::shared_ptr<const Values> published; // the loaders' own reference, under loadMutex
+    // A cache line of its own: a load's writes to its neighbours would otherwise cost the worker a
+    // cache miss on its next pass through the guard.
+    alignas(64) SnapshotSlot slot;
+    alignas(64) std::mutex loadMutex;
 };
 
 // Built on first use: the load-time initialiser of another file may ask before this file's own
@@ -120,9 +123,15 @@ std::mutex& LoadMutex() {
     return TheStore().loadMutex;
 }
 
+const Values& Published() {
+    return *TheStore().published;
+}
+
 void Publish(std::shared_ptr<const Values> values) {
+    Store& store = TheStore();
+    store.published = values;
     // The old set is freed here, after the guard is released, or later by its last reader.
-    auto old = TheStore().slot.Exchange(std::move(values));
+    auto old = store.slot.Exchange(std::move(values));
     old.reset();
 }
 

@@ -51,7 +51,11 @@ class SnapshotSlot {
 // Held by a load from its start to the setting of logLevel: two loads never run at once.
 std::mutex& LoadMutex();
 
-// Puts a complete new set of values in force.
+// The values in force, for a loader holding the load mutex: read without passing the guard, which
+// leaves the guard to the readers but for the one swap of each load.
+const Values& Published();
+
+// Puts a complete new set of values in force. Only under the load mutex.
 void Publish(std::shared_ptr<const Values> values);
 
 } // namespace Settings
