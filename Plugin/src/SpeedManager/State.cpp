@@ -40,16 +40,24 @@ void InitOnce() {
     state.playerRef = *GameHost::PlayerSlot();
     // Without a player the base values keep what they held; they are taken again at the next
     // initialisation that finds one.
+    // A failure route can land here while a ramp still holds a bonus (a new activation that starts
+    // during the coast-down). The actor value then carries that bonus, and taking it for the base
+    // would keep the player that much faster for good, so such a base is left as it was.
     if (state.playerRef) {
-        state.speedBase = GameHost::ReadActorValue(state.playerRef, GameHost::SpeedMultHandle());
-        state.fallSpeedBase = GameHost::ReadActorValue(state.playerRef, GameHost::FallSpeedMultHandle());
+        if (state.speedRamp.value == 0.0) {
+            state.speedBase = GameHost::ReadActorValue(state.playerRef, GameHost::SpeedMultHandle());
+        }
+        if (state.fallSpeedRamp.value == 0.0) {
+            state.fallSpeedBase = GameHost::ReadActorValue(state.playerRef, GameHost::FallSpeedMultHandle());
+        }
     }
     Utility::ExecuteCommandOnPlayer(fmt::format("setav {} {}", "jumpMult", "0"));
+    // With no bonus this is the base itself; with one, the value the ramp stands for.
     if (state.playerRef) {
         GameHost::WriteActorValue(state.playerRef, GameHost::SpeedMultHandle(),
-                                  static_cast<float>(state.speedBase));
+                                  static_cast<float>(state.speedRamp.value + state.speedBase));
         GameHost::WriteActorValue(state.playerRef, GameHost::FallSpeedMultHandle(),
-                                  static_cast<float>(state.fallSpeedBase));
+                                  static_cast<float>(-state.fallSpeedRamp.value + state.fallSpeedBase));
     }
     Utility::GetGlobalVariable("SPCounter");
     state.jumpStateGlobal = Utility::GetGlobalVariable("SPJumpState");
