@@ -4,7 +4,6 @@
 
 #include "FrameLoop.h"
 #include "Game/GameHost.h"
-#include "Game/REL.h"
 #include "Kit/Logger.h"
 #include "Platform/Platform.h"
 #include "Settings/Settings.h"
@@ -12,13 +11,10 @@
 #include "Utility.h"
 
 // The simulator's game, linked in-process.
-#include "AddressLibrary.h"
 #include "Game.h"
-#include "Scenario.h"
+#include "InProcessGame.h"
 
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <iostream>
 
 namespace {
@@ -33,32 +29,11 @@ constexpr const char* passMenus[] = {
     "DataMenu", "GenesisTerminalMenu", "ContainerMenu", "BarterMenu", "SpaceshipEditorMenu"};
 
 bool SetUpGame() {
-    namespace fs = std::filesystem;
-    const fs::path folder = fs::temp_directory_path() / "zephyrun-pass-bench";
-    std::error_code ignored;
-    fs::remove_all(folder, ignored);
-    fs::create_directories(folder / "Data" / "SFSE" / "Plugins");
-    fs::create_directories(folder / "Documents");
-    ::setenv("XDG_DOCUMENTS_DIR", (folder / "Documents").c_str(), 1);
-
-    const std::uintptr_t base = REL::Module::get().base();
-    auto records = Sim::AddressLibrary::BuildRecords(Sim::Game::ContractEntries(base));
-    auto bytes = Sim::AddressLibrary::WriteFile(records, Sim::LibraryFault::None, 0);
-    std::ofstream(folder / "Data" / "SFSE" / "Plugins" /
-                      Sim::AddressLibrary::FileName(Sim::Platform::MicrosoftStore),
-                  std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    fs::current_path(folder);
-
-    Sim::Scenario scenario;
-    Sim::Game::Create(scenario);
+    SetUpInProcessGame("zephyrun-pass-bench");
     Sim::FrameState frame;
     frame.openMenus = {"HUDMenu"};
     frame.globalOverrides = {{"SPJumpState", 1.0f}, {"SPWalkState", 50.0f}};
     Sim::Game::ApplyFrame(frame);
-
-    GameHost::BindAtLoad();
-    Settings::EnsureDefaults();
     DKUtil::Logger::Init("ZephyrunPassBench", "10000");
     return true;
 }

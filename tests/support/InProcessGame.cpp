@@ -1,0 +1,39 @@
+#include "InProcessGame.h"
+
+#include "Game/GameHost.h"
+#include "Game/REL.h"
+#include "Settings/Settings.h"
+
+#include "AddressLibrary.h"
+#include "Game.h"
+#include "Scenario.h"
+
+#include <cstdlib>
+#include <fstream>
+
+std::filesystem::path SetUpInProcessGame(const std::string& name) {
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / name;
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+    fs::create_directories(folder / "Data" / "SFSE" / "Plugins");
+    fs::create_directories(folder / "Documents");
+#ifndef _WIN32
+    // Natively the log's Documents folder comes from the environment; Windows asks the shell.
+    ::setenv("XDG_DOCUMENTS_DIR", (folder / "Documents").string().c_str(), 1);
+#endif
+
+    const std::uintptr_t base = REL::Module::get().base();
+    auto records = Sim::AddressLibrary::BuildRecords(Sim::Game::ContractEntries(base));
+    auto bytes = Sim::AddressLibrary::WriteFile(records, Sim::LibraryFault::None, 0);
+    std::ofstream(folder / "Data" / "SFSE" / "Plugins" /
+                      Sim::AddressLibrary::FileName(Sim::Platform::MicrosoftStore),
+                  std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    fs::current_path(folder);
+
+    Sim::Game::Create(Sim::Scenario{});
+    GameHost::BindAtLoad();
+    Settings::EnsureDefaults();
+    return folder;
+}
