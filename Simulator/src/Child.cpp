@@ -81,7 +81,35 @@ class LogTail {
 
 void WriteText(const fs::path& path, const std::string& text) {
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file << text;
+    file.write(text.data(), static_cast<std::streamsize>(text.size()));
+}
+
+// A bounded look for a worker that should not exist, after a load that started none.
+constexpr double StrayWorkerSeconds = 0.3;
+
+std::string EditText(const SettingsEdit& edit) {
+    switch (edit.kind) {
+    case SettingsEdit::Kind::Delete:
+        return "settings file deleted";
+    case SettingsEdit::Kind::Folder:
+        return "a folder at the settings path";
+    case SettingsEdit::Kind::Write:
+        break;
+    }
+    return edit.origin.empty() ? "settings file edited" : "settings file: " + edit.origin;
+}
+
+void ApplyEdit(const SettingsEdit& edit) {
+    std::error_code error;
+    // A folder left by an earlier frame goes first; a file is rewritten in place.
+    if (edit.kind != SettingsEdit::Kind::Write || fs::is_directory(SettingsPath, error)) {
+        fs::remove_all(SettingsPath, error);
+    }
+    if (edit.kind == SettingsEdit::Kind::Write) {
+        WriteText(SettingsPath, edit.bytes);
+    } else if (edit.kind == SettingsEdit::Kind::Folder) {
+        fs::create_directory(SettingsPath, error);
+    }
 }
 
 std::string StateSummary(const FrameState& state) {
@@ -189,6 +217,7 @@ class Run {
             Game::DeliverEvent(event);
         }
         if (!loaded) {
+            Lockstep::AllowStrayWorker(StrayWorkerSeconds);
             EndFrame(0);
             Finish(0);
         }
@@ -268,6 +297,16 @@ class Run {
         }
         VersionRecord record = DecodeVersionRecord(*recordBytes);
         std::string verdict = JudgeVersionRecord(record);
+        rec.Add(Kind::Host, "version.layout", std::to_string(record.layoutVersion));
+        rec.Add(Kind::Host, "version.plugin", std::to_string(record.pluginVersion));
+        rec.Add(Kind::Host, "version.name", record.name);
+        rec.Add(Kind::Host, "version.author", record.author);
+        for (auto version : record.compatibleVersions) {
+            rec.Add(Kind::Host, "version.compatible", std::to_string(version));
+        }
+        rec.Add(Kind::Host, "version.address-independence", std::to_string(record.addressIndependence));
+        rec.Add(Kind::Host, "version.structure-independence", std::to_string(record.structureIndependence));
+        rec.Add(Kind::Host, "version.minimum-host", std::to_string(record.minimumHostVersion));
         rec.Add(Kind::Host, "version-record",
                 "\"" + record.name + "\" " + PackedVersionText(record.pluginVersion) + " by \"" +
                     record.author + "\": " + (verdict.empty() ? "accepted" : verdict));
@@ -276,17 +315,12 @@ class Run {
 
     void ApplyState(const Frame& frame, int number) {
         if (frame.ini) {
-            if (*frame.ini) {
-                WriteText(SettingsPath, **frame.ini);
-            } else {
-                std::error_code error;
-                fs::remove(SettingsPath, error);
-            }
+            ApplyEdit(*frame.ini);
         }
         Game::ApplyFrame(frame.state);
         Lockstep::SetInput(frame.state, number);
         TheRecorder().Add(Kind::Frame,
-                          StateSummary(frame.state) + (frame.ini ? " | settings file edited" : ""));
+                          StateSummary(frame.state) + (frame.ini ? " | " + EditText(*frame.ini) : ""));
     }
 
     void EndFrame(int number) {
@@ -294,8 +328,15 @@ class Run {
             TheRecorder().AddAt(number, Kind::Log, line);
         }
         Game::RecordEndOfFrame();
-        if (std::string polls = Lockstep::TakePolls(); !polls.empty()) {
-            TheRecorder().Add(Kind::Poll, polls);
+        auto polls = Lockstep::TakePolls();
+        for (int key : polls.keys) {
+            TheRecorder().Add(Kind::KeyPolled, std::to_string(key));
+        }
+        if (polls.pad > 0) {
+            TheRecorder().Add(Kind::PadPolled, std::to_string(polls.pad));
+        }
+        if (std::string text = polls.Text(); !text.empty()) {
+            TheRecorder().Add(Kind::Poll, text);
         }
     }
 
@@ -343,6 +384,7 @@ class Run {
         rec.Add(Kind::Host, "sinks", std::to_string(Game::SinkCount()));
         rec.Add(Kind::Host, "listeners", std::to_string(Host::ListenerCount()));
         rec.Add(Kind::Host, "strings-held", std::to_string(Game::StringsHeld()));
+        rec.Add(Kind::Host, "sleeps", std::to_string(Lockstep::SleepCount()));
         if (code == 0) {
             rec.Add(Kind::End);
         }

@@ -514,6 +514,7 @@ void RecordEndOfFrame() {
     Objects& w = World();
     std::map<std::string, double> values;
     std::string asked;
+    std::set<std::string> menus;
     {
         std::lock_guard lock(w.mutex);
         values["SPEEDMULT"] = w.actorValues[&w.handles[SpeedMultSlot]];
@@ -543,8 +544,11 @@ void RecordEndOfFrame() {
                 asked += " " + form;
             }
         }
-        w.menusAsked.clear();
+        menus.swap(w.menusAsked);
         w.formsAsked.clear();
+    }
+    for (const auto& menu : menus) {
+        TheRecorder().Add(Kind::Asked, menu);
     }
     for (const auto& [name, value] : values) {
         TheRecorder().Add(Kind::Value, name, FormatNumber(value));

@@ -2,6 +2,7 @@
 
 #include "Record.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -137,22 +138,40 @@ std::uint32_t OnXInputGetState(std::uint32_t userIndex, void* state) {
     return 0;
 }
 
-std::string TakePolls() {
+void AllowStrayWorker(double seconds) {
+    Shared& s = State();
+    std::unique_lock lock(s.mutex);
+    auto wait = std::min(std::chrono::duration<double>(seconds), s.timeout);
+    s.changed.wait_for(lock, wait, [&] { return s.sleeps > 0; });
+}
+
+int SleepCount() {
     Shared& s = State();
     std::lock_guard lock(s.mutex);
+    return s.sleeps;
+}
+
+std::string Polls::Text() const {
     std::string text;
-    if (!s.polledKeys.empty()) {
+    if (!keys.empty()) {
         text = "keys";
-        for (int key : s.polledKeys) {
+        for (int key : keys) {
             text += " " + VirtualKeyName(key);
         }
     }
-    if (s.padPolls > 0) {
-        text += std::string(text.empty() ? "" : ", ") + "pad x" + std::to_string(s.padPolls);
+    if (pad > 0) {
+        text += std::string(text.empty() ? "" : ", ") + "pad x" + std::to_string(pad);
     }
+    return text;
+}
+
+Polls TakePolls() {
+    Shared& s = State();
+    std::lock_guard lock(s.mutex);
+    Polls polls{s.polledKeys, s.padPolls};
     s.polledKeys.clear();
     s.padPolls = 0;
-    return text;
+    return polls;
 }
 
 } // namespace Sim::Lockstep

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
+#include <string>
 
 namespace Sim::Lockstep {
 
@@ -25,7 +27,17 @@ void OnSleep(std::uint32_t milliseconds);
 std::int16_t OnGetKeyState(int virtualKey);
 std::uint32_t OnXInputGetState(std::uint32_t userIndex, void* state);
 
-// What the plugin asked for during the current pass, for the transcript; then cleared.
-std::string TakePolls();
+// Game thread, after a load that started nothing: waits up to `seconds` (at most the time-out)
+// for a Sleep call that should not come. Only gives a wrongly started worker its chance.
+void AllowStrayWorker(double seconds);
+int SleepCount(); // Sleep calls made by the worker so far
+
+struct Polls {
+    std::set<int> keys; // virtual-key codes passed to GetKeyState
+    int pad = 0;        // XInputGetState calls
+    std::string Text() const;
+};
+// What the plugin asked for during the current pass; then cleared.
+Polls TakePolls();
 
 } // namespace Sim::Lockstep

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 
 namespace Sim {
@@ -152,9 +153,11 @@ RunRecord ReadRecord(const std::string& path) {
             break;
         case Kind::Console:
             frame.console.push_back(a);
+            frame.outputs.push_back({false, a, {}});
             break;
         case Kind::Write:
             frame.writes.push_back({a, ParseNumber(b)});
+            frame.outputs.push_back({true, {}, frame.writes.back()});
             break;
         case Kind::Log:
             frame.log.push_back(a);
@@ -174,11 +177,23 @@ RunRecord ReadRecord(const std::string& path) {
         case Kind::Poll:
             frame.polls.push_back(a);
             break;
+        case Kind::Asked:
+            frame.askedMenus.insert(a);
+            break;
+        case Kind::KeyPolled:
+            frame.polledKeys.insert(std::atoi(a.c_str()));
+            break;
+        case Kind::PadPolled:
+            frame.padPolls += std::atoi(a.c_str());
+            break;
         case Kind::Problem:
             frame.problems.push_back(a);
             break;
         case Kind::Host:
             record.host.emplace_back(a, b);
+            if (a == "note") {
+                frame.notes.push_back(b);
+            }
             break;
         case Kind::Hang:
             record.hang = a;

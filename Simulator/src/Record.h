@@ -8,6 +8,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,9 @@ enum class Kind : char {
     Sound = 'D',      // field: sound ID
     Value = 'V',      // fields: name, value (state at the end of the frame)
     Poll = 'P',       // field: what the plugin polled this frame
+    Asked = 'A',      // field: a menu the plugin asked the game about this frame
+    KeyPolled = 'K',  // field: a virtual-key code passed to GetKeyState this frame
+    PadPolled = 'X',  // field: the number of XInputGetState calls this frame
     Problem = 'E',    // field: a contract breach the simulator saw
     Host = 'H',       // fields: key, text (load result, queries, registrations...)
     Hang = 'G',       // field: what was awaited
@@ -54,12 +58,17 @@ struct FrameRecord {
     std::optional<std::uint32_t> sleep;
     std::vector<std::string> console;
     std::vector<ActorValueWrite> writes;
+    std::vector<FrameOutput> outputs; // console lines and writes together, in order
     std::vector<std::string> log;
     std::vector<MenuEvent> events;
     std::vector<std::string> messageBoxes;
     std::vector<std::string> sounds;
     std::map<std::string, double> values;
     std::vector<std::string> polls;
+    std::set<std::string> askedMenus;
+    std::set<int> polledKeys;
+    int padPolls = 0;
+    std::vector<std::string> notes; // the host's notes made during the frame
     std::vector<std::string> problems;
 };
 

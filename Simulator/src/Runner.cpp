@@ -2,9 +2,11 @@
 
 #include "AddressLibrary.h"
 #include "Os.h"
+#include "VersionRecord.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -36,6 +38,13 @@ std::string Quote(const std::string& text) {
 }
 std::string Quote(const ActorValueWrite& write) {
     return "`" + write.name + " = " + FormatNumber(write.value) + "`";
+}
+std::string OutputText(const FrameOutput& output) {
+    return output.isWrite ? "write " + output.write.name + " " + FormatNumber(output.write.value)
+                          : "console " + output.line;
+}
+std::string Quote(const FrameOutput& output) {
+    return "`" + OutputText(output) + "`";
 }
 
 std::string List(const std::vector<std::string>& lines) {
@@ -86,6 +95,63 @@ void InOrder(const std::vector<Expected>& expected, const Items& items, Match ma
     }
 }
 
+std::string OutputsText(const std::vector<FrameOutput>& outputs) {
+    std::vector<std::string> lines;
+    for (const auto& o : outputs) {
+        lines.push_back(OutputText(o));
+    }
+    return List(lines);
+}
+
+// An exact set against the actual one: what is missing and what came besides.
+template <class T, class Name>
+void SameSet(const std::set<T>& expected, const std::set<T>& actual, Name name, const std::string& what,
+             const std::string& where, std::vector<std::string>& failures) {
+    if (expected == actual) {
+        return;
+    }
+    std::string missing, extra;
+    for (const auto& item : expected) {
+        if (!actual.count(item)) {
+            missing += " " + name(item);
+        }
+    }
+    for (const auto& item : actual) {
+        if (!expected.count(item)) {
+            extra += " " + name(item);
+        }
+    }
+    failures.push_back(where + ": " + what + " differ" + (missing.empty() ? "" : "; not asked:" + missing) +
+                       (extra.empty() ? "" : "; asked besides:" + extra));
+}
+
+void CountLog(const std::map<std::string, int>& counts, const std::vector<std::string>& messages,
+              const std::string& where, std::vector<std::string>& failures) {
+    for (const auto& [message, want] : counts) {
+        auto got = std::count(messages.begin(), messages.end(), message);
+        if (got != want) {
+            failures.push_back(where + ": log message " + Quote(message) + " written " + std::to_string(got) +
+                               " time(s), not " + std::to_string(want) + "\n    actual:\n" + List(messages));
+        }
+    }
+}
+
+void CheckNotes(const std::vector<std::string>& want, const std::vector<std::string>& forbidden,
+                const std::vector<std::string>& notes, const std::string& where,
+                std::vector<std::string>& failures) {
+    auto contains = [](const std::string& needle, const std::string& hay) {
+        return hay.find(needle) != std::string::npos;
+    };
+    InOrder(want, notes, contains, "host note containing", where, List(notes), failures);
+    for (const auto& text : forbidden) {
+        for (const auto& note : notes) {
+            if (contains(text, note)) {
+                failures.push_back(where + ": host note " + Quote(note) + " should not be made");
+            }
+        }
+    }
+}
+
 std::vector<std::string> AllConsole(const RunRecord& record) {
     std::vector<std::string> lines;
     for (const auto& f : record.frames) {
@@ -106,7 +172,8 @@ std::vector<std::string> AllLog(const RunRecord& record) {
 
 void CheckFrame(const Scenario& scenario, const FrameRecord& actual, const FrameExpect& e,
                 std::vector<std::string>& failures) {
-    std::string where = "frame " + std::to_string(actual.frame) + " (expectation at line " +
+    std::string where = "frame " + std::to_string(actual.frame) + " (" +
+                        (e.label.empty() ? "" : "case " + e.label + ", ") + "expectation at line " +
                         std::to_string(e.sourceLine) + ")";
     bool strict = e.strictConsole.value_or(scenario.strictConsole);
     auto exact = [](const std::string& a, const std::string& b) { return a == b; };
@@ -184,6 +251,89 @@ void CheckFrame(const Scenario& scenario, const FrameRecord& actual, const Frame
     InOrder(e.messageBoxes, actual.messageBoxes, contains, "message box containing", where,
             List(actual.messageBoxes), failures);
     InOrder(e.sounds, actual.sounds, exact, "sound", where, List(actual.sounds), failures);
+    InOrder(
+        e.sequence, actual.outputs,
+        [](const FrameOutput& want, const FrameOutput& got) {
+            if (want.isWrite != got.isWrite) {
+                return false;
+            }
+            return want.isWrite
+                       ? want.write.name == got.write.name && SameValue(want.write.value, got.write.value)
+                       : want.line == got.line;
+        },
+        "sequence item", where, OutputsText(actual.outputs), failures);
+    CountLog(e.logCount, messages, where, failures);
+    if (e.askedMenus) {
+        SameSet(
+            *e.askedMenus, actual.askedMenus, [](const std::string& m) { return m; },
+            "the menus asked of the game", where, failures);
+    }
+    if (e.polledKeys) {
+        SameSet(*e.polledKeys, actual.polledKeys, VirtualKeyName, "the keys passed to GetKeyState", where,
+                failures);
+    }
+    if (e.padPolled && (actual.padPolls > 0) != *e.padPolled) {
+        failures.push_back(where + ": XInputGetState " +
+                           (*e.padPolled ? std::string("was not called")
+                                         : "was called " + std::to_string(actual.padPolls) + " time(s)"));
+    }
+    CheckNotes(e.hostNotes, e.noHostNotes, actual.notes, where, failures);
+}
+
+void CheckVersionRecord(const VersionExpect& e, const RunRecord& record, std::vector<std::string>& failures) {
+    if (!record.HostValue("version.layout")) {
+        failures.push_back("version record: the host read none");
+        return;
+    }
+    auto number = [&](const char* key) {
+        return static_cast<std::uint32_t>(std::stoul(record.HostValue(key).value_or("0")));
+    };
+    auto hex = [](std::uint32_t value) {
+        char text[16];
+        std::snprintf(text, sizeof text, "0x%08X", value);
+        return std::string(text);
+    };
+    auto field = [&](const char* what, const char* key, const std::optional<std::uint32_t>& want,
+                     bool version) {
+        if (want && number(key) != *want) {
+            auto show = [&](std::uint32_t v) {
+                return version ? hex(v) + " (" + PackedVersionText(v) + ")" : hex(v);
+            };
+            failures.push_back(std::string("version record: ") + what + " is " + show(number(key)) +
+                               ", not " + show(*want));
+        }
+    };
+    field("the layout version", "version.layout", e.layout, false);
+    field("the plugin version", "version.plugin", e.pluginVersion, true);
+    field("the address-independence flags", "version.address-independence", e.addressIndependence, false);
+    field("the structure-independence flags", "version.structure-independence", e.structureIndependence,
+          false);
+    field("the minimum host version", "version.minimum-host", e.minimumHost, true);
+    auto text = [&](const char* what, const char* key, const std::optional<std::string>& want) {
+        if (want && record.HostValue(key).value_or("") != *want) {
+            failures.push_back(std::string("version record: ") + what + " is " +
+                               Quote(record.HostValue(key).value_or("")) + ", not " + Quote(*want));
+        }
+    };
+    text("the name", "version.name", e.name);
+    text("the author", "version.author", e.author);
+    if (e.compatible) {
+        std::vector<std::uint32_t> got;
+        for (const auto& v : record.HostValues("version.compatible")) {
+            got.push_back(static_cast<std::uint32_t>(std::stoul(v)));
+        }
+        if (got != *e.compatible) {
+            auto list = [](const std::vector<std::uint32_t>& versions) {
+                std::string text;
+                for (auto v : versions) {
+                    text += (text.empty() ? "" : ", ") + PackedVersionText(v);
+                }
+                return "[" + text + "]";
+            };
+            failures.push_back("version record: the compatible game versions are " + list(got) + ", not " +
+                               list(*e.compatible));
+        }
+    }
 }
 
 const char* OutcomeHelp(const std::string& outcome) {
@@ -399,6 +549,26 @@ std::vector<std::string> Compare(const RunResult& result) {
     }
     auto log = AllLog(record);
     InOrder(e.log, log, exact, "log message", "run", List(log), failures);
+    if (!e.logFirst.empty()) {
+        std::vector<std::string> first(
+            log.begin(), log.begin() + static_cast<std::ptrdiff_t>(std::min(log.size(), e.logFirst.size())));
+        if (first != e.logFirst) {
+            failures.push_back("run: the log does not begin with the lines listed\n    expected:\n" +
+                               List(e.logFirst) + "    actual:\n" + List(first));
+        }
+    }
+    CountLog(e.logCount, log, "run", failures);
+    CheckNotes(e.hostNotes, e.noHostNotes, record.HostValues("note"), "run", failures);
+    if (e.sleeps) {
+        auto got = record.HostValue("sleeps");
+        if (!got || std::atoi(got->c_str()) != *e.sleeps) {
+            failures.push_back("sleeps: expected " + std::to_string(*e.sleeps) +
+                               " Sleep call(s) by the worker, got " + got.value_or("none recorded"));
+        }
+    }
+    if (e.versionRecord) {
+        CheckVersionRecord(*e.versionRecord, record, failures);
+    }
     InOrder(e.logContains, log, contains, "log line containing", "run", List(log), failures);
     for (const auto& forbidden : e.noLog) {
         for (const auto& line : log) {
@@ -502,7 +672,8 @@ void PrintTranscript(const RunResult& result, bool verbose) {
     out << "   " << (s.platform == Platform::Steam ? "Steam" : "Microsoft Store") << ", " << s.frameCount
         << " frames, run folder " << result.runDir << "\n";
     for (const auto& [key, value] : record.host) {
-        if (key == "section-suffix" || key == "sinks" || key == "listeners" || key == "strings-held") {
+        if (key == "section-suffix" || key == "sinks" || key == "listeners" || key == "strings-held" ||
+            key == "sleeps" || key.rfind("version.", 0) == 0) {
             continue;
         }
         out << "host  " << key << ": " << value << "\n";
@@ -599,6 +770,10 @@ int RunScenarioCommand(const RunOptions& options) {
     } catch (const ScenarioError& error) {
         std::cerr << error.what() << std::endl;
         return 2;
+    }
+    if (scenario.skipped) {
+        std::cout << "SKIPPED " << scenario.name << ": " << *scenario.skipped << "\n";
+        return SkipExitCode;
     }
     RunResult result = Execute(scenario, options);
     auto failures = Compare(result);

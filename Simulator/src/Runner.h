@@ -40,6 +40,9 @@ std::vector<std::string> Compare(const RunResult& result);
 
 void PrintTranscript(const RunResult& result, bool verbose);
 
+// The `run` command's result for a scenario whose data is not there (CTest: SKIP_RETURN_CODE).
+inline constexpr int SkipExitCode = 77;
+
 // `run` command: 0 when the scenario passed.
 int RunScenarioCommand(const RunOptions& options);
 

@@ -1,11 +1,17 @@
 #include "Scenario.h"
 
+#include "VersionRecord.h"
+
 #include <toml++/toml.h>
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <sstream>
+
+namespace fs = std::filesystem;
 
 namespace Sim {
 
@@ -80,9 +86,15 @@ class Reader {
 
     void CheckKeys(const toml::table& table, std::initializer_list<const char*> allowed,
                    const std::string& where) const {
+        CheckKeys(table, std::vector<const char*>(allowed), where);
+    }
+
+    void CheckKeys(const toml::table& table, const std::vector<const char*>& allowed,
+                   const std::string& where) const {
         for (auto&& [key, node] : table) {
             std::string_view name = key.str();
-            bool known = std::any_of(allowed.begin(), allowed.end(), [&](const char* a) { return name == a; });
+            bool known =
+                std::any_of(allowed.begin(), allowed.end(), [&](const char* a) { return name == a; });
             if (!known) {
                 Fail(node, "unknown key `" + std::string(name) + "` in " + where);
             }
@@ -159,9 +171,9 @@ class Reader {
     std::string source_;
 };
 
-std::set<int> ParseKeys(const Reader& reader, const toml::node& node) {
+std::set<int> ParseKeys(const Reader& reader, const toml::node& node, const char* what = "hold") {
     std::set<int> keys;
-    for (const auto& name : reader.Strings(node, "hold")) {
+    for (const auto& name : reader.Strings(node, what)) {
         auto code = VirtualKeyFromName(name);
         if (!code) {
             reader.Fail(node, "unknown key name `" + name + "`");
@@ -211,6 +223,30 @@ Movement ParseMovement(const Reader& reader, const toml::node& node) {
     return movement;
 }
 
+ActorValueWrite ParseWriteText(const Reader& reader, const toml::node& node, const std::string& text) {
+    ActorValueWrite write;
+    auto split = text.find_first_of(" =");
+    if (split == std::string::npos) {
+        reader.Fail(node, "a write reads `NAME VALUE`, e.g. `SPEEDMULT 100.0`");
+    }
+    write.name = text.substr(0, split);
+    auto valueAt = text.find_first_not_of(" =", split);
+    if (valueAt == std::string::npos) {
+        reader.Fail(node, "a write reads `NAME VALUE`, e.g. `SPEEDMULT 100.0`");
+    }
+    std::string value = text.substr(valueAt);
+    if (Upper(value) == "NAN") {
+        write.value = std::nan("");
+    } else {
+        try {
+            write.value = std::stod(value);
+        } catch (const std::exception&) {
+            reader.Fail(node, "cannot read the value of `" + text + "`");
+        }
+    }
+    return write;
+}
+
 ActorValueWrite ParseWrite(const Reader& reader, const toml::node& node) {
     ActorValueWrite write;
     if (const toml::table* table = node.as_table()) {
@@ -224,24 +260,77 @@ ActorValueWrite ParseWrite(const Reader& reader, const toml::node& node) {
         write.value = reader.Number(*value, "value");
         return write;
     }
-    std::string text = reader.String(node, "writes");
-    auto split = text.find_first_of(" =");
-    if (split == std::string::npos) {
-        reader.Fail(node, "a write reads `NAME VALUE`, e.g. `SPEEDMULT 100.0`");
-    }
-    write.name = text.substr(0, split);
-    std::string value = text.substr(text.find_first_not_of(" =", split));
-    if (Upper(value) == "NAN") {
-        write.value = std::nan("");
-    } else {
-        try {
-            write.value = std::stod(value);
-        } catch (const std::exception&) {
-            reader.Fail(node, "cannot read the value of `" + text + "`");
-        }
-    }
-    return write;
+    return ParseWriteText(reader, node, reader.String(node, "writes"));
 }
+
+// `{ "message" = 2 }`: how many times each exact message is written.
+std::map<std::string, int> ParseCounts(const Reader& reader, const toml::node& node) {
+    const toml::table* table = node.as_table();
+    if (!table) {
+        reader.Fail(node, "log_count must be a table, e.g. { \"Jumped => true\" = 1 }");
+    }
+    std::map<std::string, int> counts;
+    for (auto&& [key, value] : *table) {
+        auto count = reader.Integer(value, "a count");
+        if (count < 0) {
+            reader.Fail(value, "a count is 0 or more");
+        }
+        counts[std::string(key.str())] = static_cast<int>(count);
+    }
+    return counts;
+}
+
+// `true` (none at all: the empty text, found in every line) or the substrings that must not appear.
+std::vector<std::string> ParseNone(const Reader& reader, const toml::node& node, const char* what) {
+    if (node.is_boolean()) {
+        return reader.Bool(node, what) ? std::vector<std::string>{""} : std::vector<std::string>{};
+    }
+    return reader.Strings(node, what);
+}
+
+// The keys of a [[frame]] that set the state of the game, and those that expect something of it.
+const std::vector<const char*> frameStateKeys = {"at",
+                                                 "to",
+                                                 "note",
+                                                 "hold",
+                                                 "pad",
+                                                 "left_trigger",
+                                                 "right_trigger",
+                                                 "pad_connected",
+                                                 "movement",
+                                                 "set_globals",
+                                                 "release_globals",
+                                                 "menus",
+                                                 "open",
+                                                 "close",
+                                                 "player",
+                                                 "menu_manager",
+                                                 "ini",
+                                                 "ini_delete",
+                                                 "ini_folder"};
+const std::vector<const char*> frameExpectKeys = {"console",
+                                                  "strict_console",
+                                                  "console_contains",
+                                                  "no_console",
+                                                  "writes",
+                                                  "no_writes",
+                                                  "log",
+                                                  "log_contains",
+                                                  "no_log",
+                                                  "sleep",
+                                                  "values",
+                                                  "messagebox",
+                                                  "sound",
+                                                  "shader",
+                                                  "script",
+                                                  "sequence",
+                                                  "log_count",
+                                                  "asked_menus",
+                                                  "no_menus_asked",
+                                                  "polled_keys",
+                                                  "pad_polled",
+                                                  "host_notes",
+                                                  "no_host_notes"};
 
 FrameExpect ParseFrameExpect(const Reader& reader, const toml::table& table) {
     FrameExpect expect;
@@ -310,7 +399,134 @@ FrameExpect ParseFrameExpect(const Reader& reader, const toml::table& table) {
     if (auto* node = table.get("script")) {
         expect.scriptRunning = reader.Bool(*node, "script");
     }
+    if (auto* node = table.get("sequence")) {
+        for (const auto& item : reader.Strings(*node, "sequence")) {
+            FrameOutput output;
+            if (item.rfind("console ", 0) == 0) {
+                output.line = item.substr(8);
+            } else if (item.rfind("write ", 0) == 0) {
+                output.isWrite = true;
+                output.write = ParseWriteText(reader, *node, item.substr(6));
+            } else {
+                reader.Fail(*node,
+                            "a sequence item reads `console LINE` or `write NAME VALUE`, not `" + item + "`");
+            }
+            expect.sequence.push_back(std::move(output));
+        }
+    }
+    if (auto* node = table.get("log_count")) {
+        expect.logCount = ParseCounts(reader, *node);
+    }
+    if (auto* node = table.get("asked_menus")) {
+        auto names = reader.Strings(*node, "asked_menus");
+        expect.askedMenus = std::set<std::string>(names.begin(), names.end());
+    }
+    if (auto* node = table.get("no_menus_asked")) {
+        if (expect.askedMenus && !expect.askedMenus->empty()) {
+            reader.Fail(*node, "no_menus_asked contradicts asked_menus");
+        }
+        if (reader.Bool(*node, "no_menus_asked")) {
+            expect.askedMenus = std::set<std::string>();
+        }
+    }
+    if (auto* node = table.get("polled_keys")) {
+        expect.polledKeys = ParseKeys(reader, *node, "polled_keys");
+    }
+    if (auto* node = table.get("pad_polled")) {
+        expect.padPolled = reader.Bool(*node, "pad_polled");
+    }
+    if (auto* node = table.get("host_notes")) {
+        expect.hostNotes = reader.Strings(*node, "host_notes");
+    }
+    if (auto* node = table.get("no_host_notes")) {
+        expect.noHostNotes = ParseNone(reader, *node, "no_host_notes");
+    }
     return expect;
+}
+
+// Files fed one by one as the settings file, each read by a pause-menu opening. They are spliced in
+// at frame `at`: case i opens the pause menu on frame at + 2i (the reload) and closes it on the next.
+struct SettingsCases {
+    struct Case {
+        std::string path; // as listed
+        std::string bytes;
+    };
+    int at = 0;
+    std::vector<Case> cases;
+    FrameExpect onReload;
+    FrameExpect afterReload;
+
+    int Frames() const { return 2 * static_cast<int>(cases.size()); }
+};
+
+// Nothing when the list is not there: the scenario is then skipped, not failed.
+std::optional<SettingsCases> LoadSettingsCases(const Reader& reader, const toml::node& node,
+                                               const Scenario& scenario, std::string& missing) {
+    const toml::table* table = node.as_table();
+    if (!table) {
+        reader.Fail(node, "[settings_cases] is a table");
+    }
+    reader.CheckKeys(*table, {"list", "root", "select", "suffix", "at", "on_reload", "after_reload"},
+                     "[settings_cases]");
+    auto required = [&](const char* key) -> const toml::node& {
+        const toml::node* value = table->get(key);
+        if (!value) {
+            reader.Fail(node, std::string("[settings_cases] needs `") + key + "`");
+        }
+        return *value;
+    };
+    // Paths are taken from the scenario file's own folder.
+    fs::path here = fs::path(reader.Source()).parent_path();
+    fs::path list = here / fs::path(reader.String(required("list"), "list"));
+    fs::path root = list.parent_path();
+    if (auto* n = table->get("root")) {
+        root = here / fs::path(reader.String(*n, "root"));
+    }
+    std::string select = table->get("select") ? reader.String(*table->get("select"), "select") : "";
+    std::string suffix = table->get("suffix") ? reader.String(*table->get("suffix"), "suffix") : "";
+    SettingsCases result;
+    const toml::node& at = required("at");
+    result.at = static_cast<int>(reader.Integer(at, "at"));
+    if (result.at < 1 || result.at > scenario.frameCount + 1) {
+        reader.Fail(at, "the cases begin on a frame from 1 to `frames` + 1");
+    }
+    auto expectations = [&](const char* key, FrameExpect& into) {
+        if (auto* n = table->get(key)) {
+            const toml::table* t = n->as_table();
+            if (!t) {
+                reader.Fail(*n, std::string(key) + " is a table of frame expectations");
+            }
+            reader.CheckKeys(*t, frameExpectKeys, std::string("[settings_cases.") + key + "]");
+            into = ParseFrameExpect(reader, *t);
+        }
+    };
+    expectations("on_reload", result.onReload);
+    expectations("after_reload", result.afterReload);
+
+    std::ifstream listing(list, std::ios::binary);
+    if (!listing) {
+        missing = "no settings cases at " + list.string();
+        return std::nullopt;
+    }
+    for (std::string line; std::getline(listing, line);) {
+        line.erase(line.find_last_not_of(" \t\r") + 1);
+        line.erase(0, line.find_first_not_of(" \t"));
+        if (line.empty() || line.rfind(select, 0) != 0 || line.size() < suffix.size() ||
+            line.compare(line.size() - suffix.size(), suffix.size(), suffix) != 0) {
+            continue;
+        }
+        std::ifstream file(root / fs::path(line), std::ios::binary);
+        if (!file) {
+            reader.Fail(node, "the listed case " + (root / fs::path(line)).string() + " cannot be read");
+        }
+        std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        result.cases.push_back({line, std::move(bytes)});
+    }
+    if (result.cases.empty()) {
+        reader.Fail(node, "the list " + list.string() + " holds no case that begins with `" + select +
+                              "` and ends with `" + suffix + "`");
+    }
+    return result;
 }
 
 struct Entry {
@@ -351,7 +567,9 @@ void ParseRange(const Reader& reader, const toml::table& table, Entry& entry) {
     }
 }
 
-void ParseFrames(const Reader& reader, const toml::table& root, Scenario& scenario, FrameState initial) {
+void ParseFrames(const Reader& reader, const toml::table& root, Scenario& scenario, FrameState initial,
+                 const SettingsCases* cases) {
+    int spliced = cases ? cases->Frames() : 0;
     std::vector<Entry> entries;
     if (const toml::node* frames = root.get("frame")) {
         const toml::array* array = frames->as_array();
@@ -363,41 +581,9 @@ void ParseFrames(const Reader& reader, const toml::table& root, Scenario& scenar
             if (!table) {
                 reader.Fail(item, "frames are written as [[frame]] tables");
             }
-            reader.CheckKeys(*table,
-                             {"at",
-                              "to",
-                              "note",
-                              "hold",
-                              "pad",
-                              "left_trigger",
-                              "right_trigger",
-                              "pad_connected",
-                              "movement",
-                              "set_globals",
-                              "release_globals",
-                              "menus",
-                              "open",
-                              "close",
-                              "player",
-                              "menu_manager",
-                              "ini",
-                              "ini_delete",
-                              "console",
-                              "strict_console",
-                              "console_contains",
-                              "no_console",
-                              "writes",
-                              "no_writes",
-                              "log",
-                              "log_contains",
-                              "no_log",
-                              "sleep",
-                              "values",
-                              "messagebox",
-                              "sound",
-                              "shader",
-                              "script"},
-                             "[[frame]]");
+            std::vector<const char*> allowed = frameStateKeys;
+            allowed.insert(allowed.end(), frameExpectKeys.begin(), frameExpectKeys.end());
+            reader.CheckKeys(*table, allowed, "[[frame]]");
             Entry entry;
             entry.table = table;
             ParseRange(reader, *table, entry);
@@ -405,12 +591,25 @@ void ParseFrames(const Reader& reader, const toml::table& root, Scenario& scenar
                 reader.Fail(*table, "frame " + std::to_string(entry.to) + " lies beyond `frames = " +
                                         std::to_string(scenario.frameCount) + "`");
             }
+            if (cases) {
+                // Frames from the cases' first on are played after them.
+                if (entry.at < cases->at && entry.to >= cases->at) {
+                    reader.Fail(*table, "a range cannot reach across the settings cases (from frame " +
+                                            std::to_string(cases->at) + ")");
+                }
+                if (entry.at >= cases->at) {
+                    entry.at += spliced;
+                    entry.to += spliced;
+                }
+            }
             entries.push_back(entry);
         }
     }
     std::stable_sort(entries.begin(), entries.end(),
                      [](const Entry& a, const Entry& b) { return a.at < b.at; });
 
+    scenario.frameCount += spliced;
+    scenario.settingsCases = cases ? static_cast<int>(cases->cases.size()) : 0;
     scenario.frames.assign(static_cast<std::size_t>(scenario.frameCount) + 1, Frame{});
     FrameState current = std::move(initial);
     std::multimap<int, std::function<void(FrameState&, Frame&)>> reverts;
@@ -517,13 +716,34 @@ void ParseFrames(const Reader& reader, const toml::table& root, Scenario& scenar
             menuEvents("close", false);
             menuEvents("open", true);
             if (auto* n = t.get("ini")) {
-                frame.ini = std::optional<std::string>(reader.String(*n, "ini"));
+                frame.ini = SettingsEdit{SettingsEdit::Kind::Write, reader.String(*n, "ini"), {}};
             }
             if (auto* n = t.get("ini_delete")) {
                 if (reader.Bool(*n, "ini_delete")) {
-                    frame.ini = std::optional<std::string>();
+                    frame.ini = SettingsEdit{SettingsEdit::Kind::Delete, {}, {}};
                 }
             }
+            if (auto* n = t.get("ini_folder")) {
+                if (reader.Bool(*n, "ini_folder")) {
+                    frame.ini = SettingsEdit{SettingsEdit::Kind::Folder, {}, {}};
+                }
+            }
+        }
+        if (cases && f >= cases->at && f < cases->at + spliced) {
+            int step = f - cases->at;
+            const auto& c = cases->cases[static_cast<std::size_t>(step / 2)];
+            bool reload = step % 2 == 0;
+            if (reload) {
+                frame.ini = SettingsEdit{SettingsEdit::Kind::Write, c.bytes, c.path};
+                frame.events.push_back({"PauseMenu", true});
+                current.openMenus.insert("PauseMenu");
+            } else {
+                frame.events.push_back({"PauseMenu", false});
+                current.openMenus.erase("PauseMenu");
+            }
+            FrameExpect expect = reload ? cases->onReload : cases->afterReload;
+            expect.label = c.path;
+            frame.expects.push_back(std::move(expect));
         }
         frame.state = current;
         for (const Entry& entry : entries) {
@@ -534,11 +754,70 @@ void ParseFrames(const Reader& reader, const toml::table& root, Scenario& scenar
     }
 }
 
+// A packed version: the number itself, or its text "1.14.74.0".
+std::uint32_t ParseVersion(const Reader& reader, const toml::node& node, const char* what) {
+    if (auto text = node.value_exact<std::string>()) {
+        if (auto packed = ParsePackedVersion(*text)) {
+            return *packed;
+        }
+        reader.Fail(node, std::string(what) + ": `" + *text + "` is not a version MAJOR.MINOR.PATCH.BUILD");
+    }
+    auto value = reader.Integer(node, what);
+    if (value < 0 || value > 0xFFFFFFFFLL) {
+        reader.Fail(node, std::string(what) + " lies outside 32 bits");
+    }
+    return static_cast<std::uint32_t>(value);
+}
+
+VersionExpect ParseVersionExpect(const Reader& reader, const toml::node& node) {
+    const toml::table* table = node.as_table();
+    if (!table) {
+        reader.Fail(node, "[expect.version_record] is a table");
+    }
+    reader.CheckKeys(*table,
+                     {"layout", "plugin_version", "name", "author", "compatible", "address_independence",
+                      "structure_independence", "minimum_host"},
+                     "[expect.version_record]");
+    VersionExpect expect;
+    auto number = [&](const char* key, std::optional<std::uint32_t>& into, bool version) {
+        if (auto* n = table->get(key)) {
+            if (!version && !n->is_integer()) {
+                reader.Fail(*n, std::string(key) + " must be an integer");
+            }
+            into = ParseVersion(reader, *n, key);
+        }
+    };
+    number("layout", expect.layout, false);
+    number("plugin_version", expect.pluginVersion, true);
+    number("address_independence", expect.addressIndependence, false);
+    number("structure_independence", expect.structureIndependence, false);
+    number("minimum_host", expect.minimumHost, true);
+    if (auto* n = table->get("name")) {
+        expect.name = reader.String(*n, "name");
+    }
+    if (auto* n = table->get("author")) {
+        expect.author = reader.String(*n, "author");
+    }
+    if (auto* n = table->get("compatible")) {
+        const toml::array* array = n->as_array();
+        if (!array) {
+            reader.Fail(*n, "compatible is an array of versions");
+        }
+        expect.compatible.emplace();
+        for (auto&& item : *array) {
+            expect.compatible->push_back(ParseVersion(reader, item, "compatible"));
+        }
+    }
+    return expect;
+}
+
 void ParseExpect(const Reader& reader, const toml::table& table, RunExpect& expect) {
     reader.CheckKeys(table,
-                     {"load", "reject", "exit_code", "outcome", "stdout", "log", "log_contains", "no_log",
-                      "console", "console_contains", "no_console", "messagebox", "sound", "queried",
-                      "listeners", "sinks", "balanced_strings"},
+                     {"load",       "reject",           "exit_code",     "outcome",   "stdout",
+                      "log",        "log_contains",     "no_log",        "console",   "console_contains",
+                      "no_console", "messagebox",       "sound",         "queried",   "listeners",
+                      "sinks",      "balanced_strings", "log_first",     "log_count", "sleeps",
+                      "host_notes", "no_host_notes",    "version_record"},
                      "[expect]");
     if (auto* n = table.get("load")) {
         if (n->is_boolean()) {
@@ -599,13 +878,32 @@ void ParseExpect(const Reader& reader, const toml::table& table, RunExpect& expe
     if (auto* n = table.get("balanced_strings")) {
         expect.balancedStrings = reader.Bool(*n, "balanced_strings");
     }
+    if (auto* n = table.get("log_first")) {
+        expect.logFirst = reader.Strings(*n, "log_first");
+    }
+    if (auto* n = table.get("log_count")) {
+        expect.logCount = ParseCounts(reader, *n);
+    }
+    if (auto* n = table.get("sleeps")) {
+        expect.sleeps = static_cast<int>(reader.Integer(*n, "sleeps"));
+    }
+    if (auto* n = table.get("host_notes")) {
+        expect.hostNotes = reader.Strings(*n, "host_notes");
+    }
+    if (auto* n = table.get("no_host_notes")) {
+        expect.noHostNotes = ParseNone(reader, *n, "no_host_notes");
+    }
+    if (auto* n = table.get("version_record")) {
+        expect.versionRecord = ParseVersionExpect(reader, *n);
+    }
 }
 
 Scenario Parse(const toml::table& root, const std::string& source) {
     Reader reader(source);
     reader.CheckKeys(root,
                      {"name", "description", "platform", "ini", "frames", "timeout", "strict_console",
-                      "stress_menu_events", "address_library", "host", "game", "frame", "expect"},
+                      "stress_menu_events", "address_library", "host", "game", "frame", "expect",
+                      "settings_cases"},
                      "the scenario header");
     Scenario scenario;
     scenario.sourcePath = source;
@@ -741,7 +1039,15 @@ Scenario Parse(const toml::table& root, const std::string& source) {
             scenario.jumpMult = static_cast<float>(reader.Number(*v, "jump_mult"));
         }
     }
-    ParseFrames(reader, root, scenario, initial);
+    std::optional<SettingsCases> cases;
+    if (auto* n = root.get("settings_cases")) {
+        std::string missing;
+        cases = LoadSettingsCases(reader, *n, scenario, missing);
+        if (!cases) {
+            scenario.skipped = missing;
+        }
+    }
+    ParseFrames(reader, root, scenario, initial, cases ? &*cases : nullptr);
     if (auto* n = root.get("expect")) {
         const toml::table* t = n->as_table();
         if (!t) {

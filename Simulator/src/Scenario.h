@@ -74,6 +74,33 @@ struct ActorValueWrite {
     double value = 0.0;
 };
 
+// One thing a pass sent the game, in the order sent: a console line or an actor-value write.
+struct FrameOutput {
+    bool isWrite = false;
+    std::string line;
+    ActorValueWrite write;
+};
+
+// What stands at the settings path from a frame on.
+struct SettingsEdit {
+    enum class Kind { Write, Delete, Folder };
+    Kind kind = Kind::Write;
+    std::string bytes;  // the file's contents, byte for byte
+    std::string origin; // the case file the bytes come from, for the transcript
+};
+
+// The decoded fields of the version record the host read.
+struct VersionExpect {
+    std::optional<std::uint32_t> layout;
+    std::optional<std::uint32_t> pluginVersion;
+    std::optional<std::string> name;
+    std::optional<std::string> author;
+    std::optional<std::vector<std::uint32_t>> compatible;
+    std::optional<std::uint32_t> addressIndependence;
+    std::optional<std::uint32_t> structureIndependence;
+    std::optional<std::uint32_t> minimumHost;
+};
+
 // Expectations attached to one frame.
 struct FrameExpect {
     std::vector<std::string> console; // in order, as a subsequence (all lines when strict)
@@ -91,13 +118,21 @@ struct FrameExpect {
     std::vector<std::string> sounds;
     std::optional<bool> shaderOn; // is any effect shader on at the end of the frame
     std::optional<bool> scriptRunning;
+    std::vector<FrameOutput> sequence;               // console lines and writes together, in order
+    std::map<std::string, int> logCount;             // exact message -> times written
+    std::optional<std::set<std::string>> askedMenus; // exactly the menus asked of the game
+    std::optional<std::set<int>> polledKeys;         // exactly the virtual keys passed to GetKeyState
+    std::optional<bool> padPolled;                   // XInputGetState called at all
+    std::vector<std::string> hostNotes;              // substrings, in order
+    std::vector<std::string> noHostNotes;            // substrings; "" stands for any note
     int sourceLine = 0;
+    std::string label; // the settings case a generated frame belongs to
 };
 
 struct Frame {
     FrameState state;
     std::vector<MenuEvent> events;
-    std::optional<std::optional<std::string>> ini; // settings-file rewrite: text, or nullopt = delete
+    std::optional<SettingsEdit> ini;
     std::vector<FrameExpect> expects;
 };
 
@@ -108,8 +143,10 @@ struct RunExpect {
     std::optional<std::string> outcome;      // "completed", "exit", "crash", "hang"
     std::vector<std::string> stdoutContains; // in order
     std::vector<std::string> log;
+    std::vector<std::string> logFirst; // the log's first messages, in place
     std::vector<std::string> logContains;
     std::vector<std::string> noLog;
+    std::map<std::string, int> logCount;
     std::vector<std::string> console;
     std::vector<std::string> consoleContains;
     std::vector<std::string> noConsole;
@@ -119,6 +156,10 @@ struct RunExpect {
     std::optional<int> listeners;
     std::optional<int> sinks;
     bool balancedStrings = false; // every game string made was released by the end
+    std::optional<int> sleeps;    // Sleep calls by the plugin's worker over the whole run
+    std::vector<std::string> hostNotes;
+    std::vector<std::string> noHostNotes;
+    std::optional<VersionExpect> versionRecord;
 };
 
 struct Scenario {
@@ -152,6 +193,10 @@ struct Scenario {
 
     std::vector<Frame> frames; // index = frame number, 0..frameCount
     RunExpect expect;
+
+    // Set when the scenario needs data that is not there (the settings cases): it is not run.
+    std::optional<std::string> skipped;
+    int settingsCases = 0; // the number of cases spliced in
 };
 
 Scenario LoadScenarioFile(const std::string& path);

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,5 +31,7 @@ std::string JudgeVersionRecord(const VersionRecord& record, std::uint32_t gameVe
                                std::uint32_t hostVersion = HostVersion);
 
 std::string PackedVersionText(std::uint32_t packed); // "1.14.74.0"
+// "1.14.74.0" packed; nothing when the text is no version or a part does not fit its bits.
+std::optional<std::uint32_t> ParsePackedVersion(const std::string& text);
 
 } // namespace Sim

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <set>
 
 namespace {
 
@@ -77,6 +79,155 @@ INSTANTIATE_TEST_SUITE_P(
              "should not be sent"},
         Case{"run_level_strict", "strict_console = true\n[expect]\nconsole = [\"a\"]", {"a"}, ""},
         Case{"outcome_default_completed", "[expect]\nexit_code = 1", {}, "outcome: expected exit"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// What the plugin asked and the host noted, and the order of what it sent, judged on frame 1 (and
+// over the run).
+struct RecordCase {
+    const char* name;
+    const char* scenario;
+    std::function<void(Sim::RunRecord&)> fill;
+    const char* failure; // empty: passes
+};
+
+void PrintTo(const RecordCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class RecordExpectations : public testing::TestWithParam<RecordCase> {};
+
+TEST_P(RecordExpectations, AreJudged) {
+    const RecordCase& c = GetParam();
+    auto result = FakeRun(c.scenario, {});
+    c.fill(result.record);
+    auto failures = Sim::Compare(result);
+    if (std::string(c.failure).empty()) {
+        EXPECT_TRUE(failures.empty()) << Joined(failures);
+    } else {
+        EXPECT_NE(Joined(failures).find(c.failure), std::string::npos) << Joined(failures);
+    }
+}
+
+void Asked(Sim::RunRecord& r, std::set<std::string> menus) {
+    r.At(1).askedMenus = std::move(menus);
+}
+
+void Output(Sim::RunRecord& r, const std::string& line) {
+    r.At(1).outputs.push_back({false, line, {}});
+}
+
+void Write(Sim::RunRecord& r, const std::string& name, double value) {
+    r.At(1).outputs.push_back({true, {}, {name, value}});
+}
+
+void Log(Sim::RunRecord& r, std::vector<std::string> messages) {
+    for (auto& m : messages) {
+        r.At(1).log.push_back("[12/31/26 05:00:00][info](Utility.cpp:12) " + m);
+    }
+}
+
+void VersionFields(Sim::RunRecord& r) {
+    r.host = {{"version.layout", "1"},
+              {"version.plugin", std::to_string(0x10000000)},
+              {"version.name", "Zephyrun"},
+              {"version.author", "Zephyrun contributors"},
+              {"version.compatible", std::to_string(0x010E04A0)},
+              {"version.address-independence", "0"},
+              {"version.structure-independence", "0"},
+              {"version.minimum-host", "0"}};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Record, RecordExpectations,
+    testing::Values(
+        RecordCase{"asked_menus_exact", "[[frame]]\nat = 1\nasked_menus = [\"HUDMenu\", \"BarterMenu\"]",
+                   [](auto& r) {
+                       Asked(r, {"BarterMenu", "HUDMenu"});
+                   },
+                   ""},
+        RecordCase{"asked_menus_extra", "[[frame]]\nat = 1\nasked_menus = [\"HUDMenu\", \"BarterMenu\"]",
+                   [](auto& r) {
+                       Asked(r, {"BarterMenu", "HUDMenu", "SpaceshipEditorMenu"});
+                   },
+                   "asked besides: SpaceshipEditorMenu"},
+        RecordCase{"asked_menus_missing", "[[frame]]\nat = 1\nasked_menus = [\"HUDMenu\", \"Console\"]",
+                   [](auto& r) { Asked(r, {"HUDMenu"}); }, "not asked: Console"},
+        RecordCase{"no_menus_asked", "[[frame]]\nat = 1\nno_menus_asked = true",
+                   [](auto& r) { Asked(r, {"HUDMenu"}); }, "asked besides: HUDMenu"},
+        RecordCase{"polled_keys_none", "[[frame]]\nat = 1\npolled_keys = []",
+                   [](auto& r) { r.At(1).polledKeys = {'T'}; }, "asked besides: T"},
+        RecordCase{"polled_keys_by_name", "[[frame]]\nat = 1\npolled_keys = [\"ctrl\"]",
+                   [](auto& r) { r.At(1).polledKeys = {0x11}; }, ""},
+        RecordCase{"pad_polled_false", "[[frame]]\nat = 1\npad_polled = false",
+                   [](auto& r) { r.At(1).padPolls = 1; }, "XInputGetState was called 1 time(s)"},
+        RecordCase{"pad_polled_true", "[[frame]]\nat = 1\npad_polled = true", [](auto&) {},
+                   "XInputGetState was not called"},
+        RecordCase{"frame_note_forbidden", "[[frame]]\nat = 1\nno_host_notes = [\"IsMenuOpen\"]",
+                   [](auto& r) { r.At(1).notes = {"IsMenuOpen asked with a null menu manager"}; },
+                   "should not be made"},
+        RecordCase{"frame_note_other_passes", "[[frame]]\nat = 1\nno_host_notes = [\"IsMenuOpen\"]",
+                   [](auto& r) { r.At(1).notes = {"Sleep(0) on the game thread"}; }, ""},
+        RecordCase{"run_no_notes_at_all", "[expect]\nno_host_notes = true",
+                   [](auto& r) {
+                       r.host = {{"note", "Sleep(0) on the game thread"}};
+                   },
+                   "should not be made"},
+        RecordCase{"sequence_in_order",
+                   "[[frame]]\nat = 1\nsequence = [\"console a\", \"write SPEEDMULT 276.4\", \"console b\"]",
+                   [](auto& r) {
+                       Output(r, "a");
+                       Write(r, "SPEEDMULT", 276.3999938964844);
+                       Output(r, "x");
+                       Output(r, "b");
+                   },
+                   ""},
+        RecordCase{"sequence_order_across_kinds",
+                   "[[frame]]\nat = 1\nsequence = [\"write FALLSPEEDMULT 100\", \"console 0x14.sms 1\"]",
+                   [](auto& r) {
+                       Output(r, "0x14.sms 1");
+                       Write(r, "FALLSPEEDMULT", 100);
+                   },
+                   "not in the expected order"},
+        RecordCase{"sequence_kind_matters", "[[frame]]\nat = 1\nsequence = [\"console SPEEDMULT 100\"]",
+                   [](auto& r) { Write(r, "SPEEDMULT", 100); }, "`console SPEEDMULT 100` is missing"},
+        RecordCase{"log_count_short", "[[frame]]\nat = 1\nlog_count = { \"Ratio:0.4\" = 2 }",
+                   [](auto& r) {
+                       Log(r, {"Ratio:0.4", "Ratio:0.45"});
+                   },
+                   "written 1 time(s), not 2"},
+        RecordCase{"log_count_zero", "[[frame]]\nat = 1\nlog_count = { \"Jumped\" = 0 }",
+                   [](auto& r) { Log(r, {"Jumped => true"}); }, ""},
+        RecordCase{"log_first_in_place", "[expect]\nlog_first = [\"A\", \"B\"]",
+                   [](auto& r) {
+                       Log(r, {"A", "B", "C"});
+                   },
+                   ""},
+        RecordCase{"log_first_not_first", "[expect]\nlog_first = [\"B\"]",
+                   [](auto& r) {
+                       Log(r, {"A", "B"});
+                   },
+                   "does not begin with"},
+        RecordCase{"log_first_too_short", "[expect]\nlog_first = [\"A\", \"B\"]",
+                   [](auto& r) { Log(r, {"A"}); }, "does not begin with"},
+        RecordCase{"sleeps_stray_worker", "[expect]\nsleeps = 0",
+                   [](auto& r) {
+                       r.host = {{"sleeps", "1"}};
+                   },
+                   "expected 0 Sleep call(s) by the worker, got 1"},
+        RecordCase{"sleeps_unrecorded", "[expect]\nsleeps = 0", [](auto&) {}, "got none recorded"},
+        RecordCase{
+            "version_record_matches",
+            "[expect.version_record]\nlayout = 1\nplugin_version = \"16.0.0.0\"\nname = \"Zephyrun\"\n"
+            "author = \"Zephyrun contributors\"\ncompatible = [\"1.14.74.0\"]\naddress_independence = 0\n"
+            "structure_independence = 0\nminimum_host = 0",
+            VersionFields, ""},
+        RecordCase{"version_record_list_exact",
+                   "[expect.version_record]\ncompatible = [\"1.14.74.0\", \"1.14.73.0\"]", VersionFields,
+                   "are [1.14.74.0], not [1.14.74.0, 1.14.73.0]"},
+        RecordCase{"version_record_plugin_version", "[expect.version_record]\nplugin_version = 0x01000000",
+                   VersionFields, "0x10000000 (16.0.0.0), not 0x01000000 (1.0.0.0)"},
+        RecordCase{"version_record_none", "[expect.version_record]\nlayout = 1", [](auto&) {},
+                   "the host read none"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Expectations, WritesCompareAtFloatPrecision) {

@@ -3,9 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <filesystem>
+#include <fstream>
 
 namespace {
-
 
 using Sim::LoadScenarioText;
 
@@ -70,6 +71,112 @@ TEST(Scenario, DefaultsAreAPlayableGame) {
     EXPECT_FALSE(s.ini.has_value());
 }
 
+// A folder with a case list and its files, for the settings cases.
+class SettingsCases : public testing::Test {
+  protected:
+    void SetUp() override {
+        folder_ =
+            std::filesystem::path(testing::TempDir()) /
+            ("zephyrun-sim-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+        std::filesystem::remove_all(folder_);
+        std::filesystem::create_directories(folder_ / "data" / "invalid");
+        std::filesystem::create_directories(folder_ / "scenarios");
+        Write("data/list", "valid/a.toml\r\ninvalid/b.toml\r\ninvalid/b.json\r\n\r\ninvalid/c.toml\r\n");
+        Write("data/invalid/b.toml", std::string("x = \"\xff\0\"\r\n", 8));
+        Write("data/invalid/c.toml", "[a]\n[a]\n");
+    }
+    void TearDown() override { std::filesystem::remove_all(folder_); }
+
+    void Write(const std::string& name, const std::string& bytes) {
+        std::ofstream(folder_ / name, std::ios::binary) << bytes;
+    }
+    Sim::Scenario Load(const std::string& text) {
+        return LoadScenarioText("name = \"t\"\n" + text, (folder_ / "scenarios" / "s.toml").string());
+    }
+
+    std::filesystem::path folder_;
+};
+
+constexpr const char* casesTable = R"(
+[settings_cases]
+list = "../data/list"
+select = "invalid/"
+suffix = ".toml"
+at = 2
+[settings_cases.on_reload]
+log_contains = ["Exception"]
+[settings_cases.after_reload]
+sleep = 37
+)";
+
+TEST_F(SettingsCases, AreSplicedInWithTheirBytes) {
+    auto s = Load(std::string("frames = 4\n[[frame]]\nat = 1\nhold = [\"T\"]\n[[frame]]\nat = 2\nhold = []\n"
+                              "sleep = 5\n") +
+                  casesTable);
+    ASSERT_FALSE(s.skipped) << *s.skipped;
+    EXPECT_EQ(s.settingsCases, 2);
+    ASSERT_EQ(s.frameCount, 8);
+    // Frames 2..5 are the two cases; the scenario's frame 2 follows them as frame 6.
+    for (int f = 2; f <= 5; ++f) {
+        bool reload = f % 2 == 0;
+        EXPECT_EQ(s.frames[f].ini.has_value(), reload) << "frame " << f;
+        ASSERT_EQ(s.frames[f].events.size(), 1u) << "frame " << f;
+        EXPECT_EQ(s.frames[f].events[0].menu, "PauseMenu");
+        EXPECT_EQ(s.frames[f].events[0].opening, reload) << "frame " << f;
+        EXPECT_EQ(s.frames[f].state.openMenus.count("PauseMenu"), reload ? 1u : 0u) << "frame " << f;
+        EXPECT_EQ(s.frames[f].state.keys.size(), 1u) << "frame " << f;
+        ASSERT_EQ(s.frames[f].expects.size(), 1u) << "frame " << f;
+        EXPECT_EQ(s.frames[f].expects[0].label, f < 4 ? "invalid/b.toml" : "invalid/c.toml");
+        EXPECT_EQ(s.frames[f].expects[0].sleep.has_value(), !reload) << "frame " << f;
+    }
+    EXPECT_EQ(s.frames[2].ini->bytes, std::string("x = \"\xff\0\"\r\n", 8));
+    EXPECT_EQ(s.frames[4].ini->origin, "invalid/c.toml");
+    EXPECT_TRUE(s.frames[6].state.keys.empty());
+    ASSERT_EQ(s.frames[6].expects.size(), 1u);
+    EXPECT_EQ(s.frames[6].expects[0].sleep, 5u);
+}
+
+TEST_F(SettingsCases, AbsentListSkipsTheScenario) {
+    std::string table = casesTable;
+    table.replace(table.find("../data/list"), 12, "../none/list");
+    auto s = Load("frames = 4\n" + table);
+    ASSERT_TRUE(s.skipped);
+    EXPECT_NE(s.skipped->find("none"), std::string::npos) << *s.skipped;
+    EXPECT_EQ(s.frameCount, 4);
+}
+
+TEST_F(SettingsCases, MistakesAreErrors) {
+    struct {
+        std::string text;
+        const char* message;
+    } cases[] = {
+        {"frames = 4\n[[frame]]\nat = \"1..3\"\nhold = [\"T\"]\n" + std::string(casesTable), "reach across"},
+        {"frames = 4\n" +
+             std::string(casesTable).replace(std::string(casesTable).find("invalid/"), 8, "other/"),
+         "holds no case"},
+        {"frames = 4\n" + std::string(casesTable) + "hold = [\"T\"]\n", "unknown key `hold`"},
+        {"frames = 0\n" + std::string(casesTable), "from 1 to `frames` + 1"},
+    };
+    for (const auto& c : cases) {
+        try {
+            Load(c.text);
+            ADD_FAILURE() << "accepted: " << c.text;
+        } catch (const Sim::ScenarioError& error) {
+            EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
+        }
+    }
+}
+
+TEST(Scenario, SettingsPathEdits) {
+    auto s = Load("frames = 3\n[[frame]]\nat = 1\nini_folder = true\n[[frame]]\nat = 2\nini = \"x\"\n"
+                  "[[frame]]\nat = 3\nini_delete = true\n");
+    EXPECT_EQ(s.frames[1].ini->kind, Sim::SettingsEdit::Kind::Folder);
+    EXPECT_EQ(s.frames[2].ini->kind, Sim::SettingsEdit::Kind::Write);
+    EXPECT_EQ(s.frames[2].ini->bytes, "x");
+    EXPECT_EQ(s.frames[3].ini->kind, Sim::SettingsEdit::Kind::Delete);
+    EXPECT_FALSE(s.frames[0].ini);
+}
+
 struct Bad {
     const char* name;
     const char* text;
@@ -106,7 +213,17 @@ INSTANTIATE_TEST_SUITE_P(
         Bad{"missing_id_without_id", "[address_library]\nfault = \"missing-id\"", "needs `missing_id`"},
         Bad{"unknown_platform", "platform = \"GOG\"", "platform is"},
         Bad{"unknown_load_result", "[expect]\nload = \"maybe\"", "load is"},
-        Bad{"write_without_value", "[[frame]]\nat = 1\nwrites = [\"SPEEDMULT\"]", "a write reads"}),
+        Bad{"write_without_value", "[[frame]]\nat = 1\nwrites = [\"SPEEDMULT\"]", "a write reads"},
+        Bad{"sequence_item", "[[frame]]\nat = 1\nsequence = [\"sms 1\"]",
+            "`console LINE` or `write NAME VALUE`"},
+        Bad{"sequence_write_without_value", "[[frame]]\nat = 1\nsequence = [\"write SPEEDMULT\"]",
+            "a write reads"},
+        Bad{"polled_unknown_key", "[[frame]]\nat = 1\npolled_keys = [\"NOKEY\"]", "unknown key name `NOKEY`"},
+        Bad{"log_count_negative", "[[frame]]\nat = 1\nlog_count = { \"x\" = -1 }", "0 or more"},
+        Bad{"menus_contradict", "[[frame]]\nat = 1\nasked_menus = [\"HUDMenu\"]\nno_menus_asked = true",
+            "contradicts"},
+        Bad{"version_text", "[expect.version_record]\ncompatible = [\"1.14\"]", "is not a version"},
+        Bad{"version_unknown_field", "[expect.version_record]\nbuild = 1", "unknown key `build`"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ScenarioNames, KeysAndButtons) {

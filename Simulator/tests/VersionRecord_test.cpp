@@ -72,4 +72,14 @@ TEST(VersionRecord, PackedVersionText) {
     EXPECT_EQ(Sim::PackedVersionText(0x10000000), "16.0.0.0");
 }
 
+TEST(VersionRecord, ParsePackedVersion) {
+    EXPECT_EQ(Sim::ParsePackedVersion("1.14.74.0"), 0x010E04A0u);
+    EXPECT_EQ(Sim::ParsePackedVersion("16.0.0.0"), 0x10000000u);
+    EXPECT_EQ(Sim::ParsePackedVersion("255.255.4095.15"), 0xFFFFFFFFu);
+    for (const char* bad : {"1.14.74", "1.14.74.0.1", "1.14.74.16", "1.14.4096.0", "256.0.0.0", "1..74.0",
+                            "1.14.74.0 ", "v1.14.74.0", ""}) {
+        EXPECT_FALSE(Sim::ParsePackedVersion(bad)) << bad;
+    }
+}
+
 } // namespace

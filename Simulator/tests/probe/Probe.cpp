@@ -323,6 +323,10 @@ PROBE_EXPORT bool SFSEPlugin_Load(const LoadInterface* host) {
     }
     if (!messaging || !messaging->registerListener(host->handle(), "SFSE", &OnMessage)) {
         Log("listener refused");
+        // Handle 13 asks for the mistake a host must catch: a worker started all the same.
+        if (host->handle() == 13) {
+            std::thread(Worker).detach();
+        }
         return false;
     }
     std::thread(Worker).detach();
