@@ -12,10 +12,14 @@
 #include <vector>
 
 namespace {
-constexpr const char* testLogName = "ZephyrunLoggingTest";
+// One file per test: CTest runs the tests as parallel processes.
+std::string TestLogName() {
+    return std::string("ZephyrunLoggingTest-") +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name();
+}
 
 std::string ReadLog() {
-    std::ifstream file(DKUtil::Logger::LogFilePath(testLogName), std::ios::binary);
+    std::ifstream file(DKUtil::Logger::LogFilePath(TestLogName()), std::ios::binary);
     std::stringstream text;
     text << file.rdbuf();
     return text.str();
@@ -45,7 +49,7 @@ std::vector<std::string> Messages(const std::string& log) {
 class Logging : public ::testing::Test {
   protected:
     void SetUp() override {
-        DKUtil::Logger::Init(testLogName, "10000");
+        DKUtil::Logger::Init(TestLogName(), "10000");
         logLevel = 0;
     }
     void TearDown() override { logLevel = 0; }
@@ -76,7 +80,7 @@ TEST_F(Logging, GatesFollowLogLevel) {
                           {2, true, false, false},
                           {3, false, false, false}};
     for (const auto& c : cases) {
-        DKUtil::Logger::Init(testLogName, "10000");
+        DKUtil::Logger::Init(TestLogName(), "10000");
         logLevel = c.level;
         Utility::LogInfo("info line");
         Utility::LogDebug("debug line");
@@ -97,7 +101,7 @@ TEST_F(Logging, GatesFollowLogLevel) {
 
 TEST_F(Logging, EachStartEmptiesTheFile) {
     Utility::Notification("from the first start");
-    DKUtil::Logger::Init(testLogName, "10000");
+    DKUtil::Logger::Init(TestLogName(), "10000");
     Utility::Notification("from the second start");
     EXPECT_EQ(Messages(ReadLog()),
               (std::vector<std::string>{"Logger init - Starfield 10000", "from the second start"}));
