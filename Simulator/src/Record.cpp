@@ -74,24 +74,22 @@ int Recorder::CurrentFrame() const {
 
 void Recorder::Add(Kind kind, const std::string& a, const std::string& b) {
     std::lock_guard lock(mutex_);
-    if (!file_) {
-        return;
-    }
-    std::string line = std::string(1, static_cast<char>(kind)) + "\t" + std::to_string(frame_) + "\t" +
-                       Escape(a) + "\t" + Escape(b) + "\n";
-    std::fwrite(line.data(), 1, line.size(), file_);
-    // Every line reaches the file at once: the run may end any moment (a fatal report, a crash).
-    std::fflush(file_);
+    WriteLocked(frame_, kind, a, b);
 }
 
 void Recorder::AddAt(int frame, Kind kind, const std::string& a, const std::string& b) {
     std::lock_guard lock(mutex_);
+    WriteLocked(frame, kind, a, b);
+}
+
+void Recorder::WriteLocked(int frame, Kind kind, const std::string& a, const std::string& b) {
     if (!file_) {
         return;
     }
     std::string line = std::string(1, static_cast<char>(kind)) + "\t" + std::to_string(frame) + "\t" +
                        Escape(a) + "\t" + Escape(b) + "\n";
     std::fwrite(line.data(), 1, line.size(), file_);
+    // Every line reaches the file at once: the run may end any moment (a fatal report, a crash).
     std::fflush(file_);
 }
 

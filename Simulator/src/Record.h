@@ -44,6 +44,8 @@ class Recorder {
     void AddAt(int frame, Kind kind, const std::string& a = {}, const std::string& b = {});
 
   private:
+    void WriteLocked(int frame, Kind kind, const std::string& a, const std::string& b);
+
     mutable std::mutex mutex_;
     std::FILE* file_ = nullptr;
     int frame_ = 0;
