@@ -78,7 +78,12 @@ class EventHandlerForMenu : public ISingleton<EventHandlerForMenu>,
   public:
     RE::BSEventNotifyControl ProcessEvent(const RE::MenuOpenCloseEvent& event,
                                           RE::BSTEventSource<RE::MenuOpenCloseEvent>* source) override {
-        return OnMenuOpenClose(event, source);
+        // Called from inside the game's event dispatch: an exception must not unwind into it.
+        try {
+            return OnMenuOpenClose(event, source);
+        } catch (...) {
+            return RE::BSEventNotifyControl::kContinue;
+        }
     }
 
     RE::BSEventNotifyControl OnMenuOpenClose(const RE::MenuOpenCloseEvent& event, void*) {
@@ -129,19 +134,27 @@ std::atomic<bool> menuHandlerRegistered{false};
 void RegisterMenuHandler() {
     void* menuManager = *GameHost::MenuManagerSlot();
     void* eventSource = GameHost::MenuEventSource(menuManager);
-    if (!eventSource || menuHandlerRegistered.exchange(true)) {
+    if (!eventSource || menuHandlerRegistered.load()) {
         return;
     }
+    // Made before the claim: a failure to make it leaves the registration to a later try.
     RE::BSTEventSink<RE::MenuOpenCloseEvent>* sink = Events::EventHandlerForMenu::GetSingleton();
+    if (menuHandlerRegistered.exchange(true)) {
+        return;
+    }
     GameHost::AddMenuEventSink(eventSource, sink);
 }
 
 void OnHostMessage(SFSE::MessagingInterface::Message* message) {
-    if (message->type != SFSE::MessagingInterface::kPostLoad) {
+    if (!message || message->type != SFSE::MessagingInterface::kPostLoad) {
         return;
     }
     menuHandlerWanted.store(true);
-    RegisterMenuHandler();
+    try {
+        RegisterMenuHandler();
+    } catch (...) {
+        // Not on the host's thread: the worker tries again while the handler is wanted.
+    }
 }
 
 std::uint32_t SleepLength() {
@@ -164,14 +177,18 @@ std::uint32_t SleepLength() {
     Settings::Load();
     bool firstPass = true;
     for (;;) {
-        Platform::SleepMilliseconds(SleepLength());
-        if (menuHandlerWanted.load() && !menuHandlerRegistered.load()) {
-            RegisterMenuHandler();
+        // A pass that fails (out of memory) is given up; the thread and the next pass go on.
+        try {
+            Platform::SleepMilliseconds(SleepLength());
+            if (menuHandlerWanted.load() && !menuHandlerRegistered.load()) {
+                RegisterMenuHandler();
+            }
+            if (!IsGameplayActive()) {
+                continue;
+            }
+            GameplayPass(firstPass);
+        } catch (...) {
         }
-        if (!IsGameplayActive()) {
-            continue;
-        }
-        GameplayPass(firstPass);
     }
 }
 
@@ -182,17 +199,22 @@ std::uint32_t WorkerMain(void*) {
 } // namespace
 
 bool SFSEPlugin_Load(const SFSE::LoadInterface* loadInterface) {
-    SFSE::Init(loadInterface);
-    const std::string versionText = std::to_string(PluginVersion);
-    DKUtil::Logger::Init(PluginName, versionText);
-    SPDLOG_INFO("{} v{} loaded", PluginName, PluginVersion);
+    // The host's loader is no place for an exception: a load that fails says so by its answer.
+    try {
+        SFSE::Init(loadInterface);
+        const std::string versionText = std::to_string(PluginVersion);
+        DKUtil::Logger::Init(PluginName, versionText);
+        SPDLOG_INFO("{} v{} loaded", PluginName, PluginVersion);
 
-    const SFSE::MessagingInterface* messaging = SFSE::GetMessagingInterface();
-    // Without a messaging interface the listener cannot be registered: fail as a refused registration.
-    if (!messaging || !messaging->RegisterListener(hostSender, OnHostMessage)) {
-        SPDLOG_ERROR("Failed to register messaging listener for {}", hostSender);
+        const SFSE::MessagingInterface* messaging = SFSE::GetMessagingInterface();
+        // Without a messaging interface the listener cannot be registered: fail as a refused registration.
+        if (!messaging || !messaging->RegisterListener(hostSender, OnHostMessage)) {
+            SPDLOG_ERROR("Failed to register messaging listener for {}", hostSender);
+            return false;
+        }
+        Platform::StartThread(WorkerMain);
+        return true;
+    } catch (...) {
         return false;
     }
-    Platform::StartThread(WorkerMain);
-    return true;
 }
