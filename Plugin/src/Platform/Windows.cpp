@@ -25,7 +25,11 @@ DWORD WINAPI ThreadEntry(LPVOID parameter) {
 
 void StartThread(ThreadRoutine routine) {
     // Only the routine travels through the parameter; the routine itself gets null.
-    ::CreateThread(nullptr, 0, ThreadEntry, reinterpret_cast<LPVOID>(routine), 0, nullptr);
+    HANDLE thread = ::CreateThread(nullptr, 0, ThreadEntry, reinterpret_cast<LPVOID>(routine), 0, nullptr);
+    // Nobody waits for the thread: closing the handle does not stop it, keeping it would leak it.
+    if (thread) {
+        ::CloseHandle(thread);
+    }
 }
 
 void SleepMilliseconds(std::uint32_t milliseconds) {
