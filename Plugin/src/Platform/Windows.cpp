@@ -6,6 +6,7 @@
 #include <knownfolders.h>
 #include <shlobj.h>
 
+#include <cwchar>
 #include <vector>
 
 // Imported by ordinal 2 from xinput1_4.dll (see the import library made from xinput1_4.def).
@@ -92,8 +93,10 @@ std::optional<std::string> ProductVersion(const std::string& modulePath) {
         !value || valueLength == 0) {
         return std::nullopt;
     }
-    std::wstring text(static_cast<const wchar_t*>(value));
-    return WideToUtf8(text);
+    // The executable's own bytes: the text ends at its terminator or at the length the resource
+    // gives, whichever comes first, so a value without a terminator is not read past its end.
+    const auto* text = static_cast<const wchar_t*>(value);
+    return WideToUtf8(std::wstring_view(text, ::wcsnlen(text, valueLength)));
 }
 
 bool OpenSection(const std::wstring& name, Section& section) {
