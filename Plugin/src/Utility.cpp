@@ -91,17 +91,10 @@ bool IsTerminalMenuOpen() {
 
 GameForm GetGlobalVariable(std::string editorID) {
     GameString slot{};
-    GameForm result = nullptr;
-    try {
-        GameHost::MakeGameString(&slot, editorID.c_str());
-        GameForm form = GameHost::FindFormByEditorID(&slot);
-        if (form && GameHost::FormType(form) == GameOffsets::GlobalVariableFormType) {
-            result = form;
-        }
-    } catch (...) {
-        GameHost::ReleaseGameString(&slot);
-        throw;
-    }
+    GameHost::MakeGameString(&slot, editorID.c_str());
+    GameForm form = GameHost::FindFormByEditorID(&slot);
+    GameForm result =
+        form && GameHost::FormType(form) == GameOffsets::GlobalVariableFormType ? form : nullptr;
     GameHost::ReleaseGameString(&slot);
     if (!result) {
         LogInfo(fmt::format("GlobalVariable({}) was not found.", editorID));
