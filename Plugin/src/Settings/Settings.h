@@ -50,8 +50,8 @@ class Values {
 // Every key at its default.
 Values DefaultValues();
 
-// The values in force. A reader that needs several values at once (the speed manager on each pass)
-// takes one snapshot and reads them all from it: one guard pass instead of one per value.
+// The values in force. A reader that needs several values of one load, or a value by reference,
+// takes one snapshot and reads from it: one guard pass instead of one per value.
 std::shared_ptr<const Values> Current();
 
 // Builds the store; idempotent. Run while the module loads, before anything reads a setting.
