@@ -89,20 +89,19 @@ class EventHandlerForMenu : public ISingleton<EventHandlerForMenu>,
     RE::BSEventNotifyControl OnMenuOpenClose(const RE::MenuOpenCloseEvent& event, void*) {
         const std::string_view name = GameHost::GameStringText(&event.menuName);
         Utility::LogDebug(fmt::format("Menu: name:{}, opening:{}", name, event.opening));
-        if (MatchesMenuName(event, "MainMenu") && !event.opening) {
+        if (MatchesMenuName(name, "MainMenu") && !event.opening) {
             mainMenuClosed.store(true);
         }
-        if (MatchesMenuName(event, "PauseMenu") && event.opening) {
+        if (MatchesMenuName(name, "PauseMenu") && event.opening) {
             Settings::Load();
         }
-        if (MatchesMenuName(event, "LoadingMenu") && !event.opening && mainMenuClosed.load()) {
+        if (MatchesMenuName(name, "LoadingMenu") && !event.opening && mainMenuClosed.load()) {
             resetRequested.store(true);
         }
         return RE::BSEventNotifyControl::kContinue;
     }
 
-    static bool MatchesMenuName(const RE::MenuOpenCloseEvent& event, std::string_view candidate) {
-        const std::string_view name = GameHost::GameStringText(&event.menuName);
+    static bool MatchesMenuName(std::string_view name, std::string_view candidate) {
         if (name.size() != candidate.size()) {
             return false;
         }
