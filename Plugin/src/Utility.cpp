@@ -90,12 +90,15 @@ bool IsTerminalMenuOpen() {
 }
 
 GameForm GetGlobalVariable(std::string editorID) {
-    GameString slot{};
-    GameHost::MakeGameString(&slot, editorID.c_str());
-    GameForm form = GameHost::FindFormByEditorID(&slot);
-    GameForm result =
-        form && GameHost::FormType(form) == GameOffsets::GlobalVariableFormType ? form : nullptr;
-    GameHost::ReleaseGameString(&slot);
+    GameForm result = nullptr;
+    {
+        // Released before the message, whatever passes through the lookup.
+        const GameHost::HeldString name(editorID.c_str());
+        GameForm form = GameHost::FindFormByEditorID(name.get());
+        if (form && GameHost::FormType(form) == GameOffsets::GlobalVariableFormType) {
+            result = form;
+        }
+    }
     if (!result) {
         LogInfo(fmt::format("GlobalVariable({}) was not found.", editorID));
     }

@@ -42,4 +42,18 @@ void WriteActorValue(GameForm actor, ActorValueHandle handle, float value);
 // Binds the console function; called while the library loads.
 void BindAtLoad();
 
+// A game string made from a text and released when it goes out of scope, on every path.
+class HeldString {
+  public:
+    explicit HeldString(const char* text) { MakeGameString(&slot, text); }
+    ~HeldString() { ReleaseGameString(&slot); }
+    HeldString(const HeldString&) = delete;
+    HeldString& operator=(const HeldString&) = delete;
+
+    const GameString* get() const { return &slot; }
+
+  private:
+    GameString slot{};
+};
+
 } // namespace GameHost

@@ -15,10 +15,11 @@ void EsmNotLoadCheck() {
     if (!Settings::GetBool("GeneralMajor", "EsmNotLoadCheckOn")) {
         return;
     }
-    GameString slot{};
-    GameHost::MakeGameString(&slot, "SPJumpState");
-    GameForm form = GameHost::FindFormByEditorID(&slot);
-    GameHost::ReleaseGameString(&slot);
+    GameForm form = nullptr;
+    {
+        const GameHost::HeldString name("SPJumpState");
+        form = GameHost::FindFormByEditorID(name.get());
+    }
 
     const std::string name(PluginName);
     const std::string message =
