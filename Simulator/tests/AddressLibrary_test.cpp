@@ -1,21 +1,13 @@
 #include "AddressLibrary.h"
 #include "AddressLibraryDecoder.h"
 
+#include "CaseName.h"
+
 #include <gtest/gtest.h>
 
 #include <cctype>
 
 namespace {
-
-// Readable test names from a case's description.
-inline std::string CaseName(std::string text) {
-    for (char& c : text) {
-        if (!std::isalnum(static_cast<unsigned char>(c))) {
-            c = '_';
-        }
-    }
-    return text;
-}
 
 using Sim::LibraryFault;
 using namespace Sim::AddressLibrary;

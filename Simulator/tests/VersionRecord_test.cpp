@@ -1,5 +1,7 @@
 #include "VersionRecord.h"
 
+#include "CaseName.h"
+
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -7,16 +9,6 @@
 #include <cstring>
 
 namespace {
-
-// Readable test names from a case's description.
-inline std::string CaseName(std::string text) {
-    for (char& c : text) {
-        if (!std::isalnum(static_cast<unsigned char>(c))) {
-            c = '_';
-        }
-    }
-    return text;
-}
 
 std::vector<std::uint8_t> Record(std::uint32_t layout, const char* name,
                                  std::vector<std::uint32_t> compatible, std::uint32_t addressIndependence = 0,
