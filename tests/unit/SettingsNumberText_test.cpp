@@ -75,6 +75,9 @@ TEST(SettingsNumberText, FloatTexts) {
         {"16777217", 0x4B800000u},
         {"16777219", 0x4B800002u},
         {"16777217." + std::string(250, '0') + "1", 0x4B800001u},
+        // The longest prefix holds however many digits stand before a long exponent.
+        {"0." + std::string(100001, '0') + "1e100050", std::nullopt}, // 1e48
+        {"0." + std::string(100001, '0') + "1e100010", 0x4CBEBC20u}, // 1e8
         // Hexadecimal forms.
         {"0x1.8p1", 0x40400000u},
         {"0X1P-1", 0x3F000000u},
@@ -96,6 +99,11 @@ TEST(SettingsNumberText, FloatTexts) {
         {"0x1.ffffffp127", std::nullopt},
         {"-1e40", std::nullopt},
         {"1.17549435e-38", 0x00800000u}, // rounds up to the smallest normal: not tiny
+        // Below the smallest normal number at 24 bits, though rounded up to it at the subnormal step.
+        {"1.17549431e-38", std::nullopt},
+        {"1.17549432e-38", 0x00800000u},
+        {"0x1.fffffep-127", std::nullopt},
+        {"0x1.ffffffp-127", 0x00800000u}, // halfway: the tie goes to the smallest normal
         {"1.1754942e-38", std::nullopt},
         {"1e-40", std::nullopt},
         {"1e-50", std::nullopt},
@@ -112,6 +120,11 @@ TEST(SettingsNumberText, FloatTexts) {
         {"+.e1", std::nullopt},
         {"abc", std::nullopt},
         {"in", std::nullopt},
+        // One sign only, and none after the hexadecimal prefix.
+        {"--1", std::nullopt},
+        {"-+1", std::nullopt},
+        {"0x-1", 0u},
+        {"0xinf", 0u},
     };
     for (const FloatCase& c : cases) {
         const std::optional<float> parsed = ParseFloatText(c.text);

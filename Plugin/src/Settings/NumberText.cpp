@@ -1,11 +1,9 @@
 #include "Settings/NumberText.h"
 
-#include <algorithm>
-#include <bit>
-#include <cstring>
+#include <charconv>
+#include <cmath>
 #include <limits>
 #include <string>
-#include <vector>
 
 namespace Settings {
 
@@ -17,403 +15,163 @@ bool IsSpace(char c) {
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
-
 int HexValue(char c) {
     if (IsDigit(c)) {
         return c - '0';
     }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
-char Lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool StartsWithNoCase(std::string_view text, std::string_view word) {
-    if (text.size() < word.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < word.size(); ++i) {
-        if (Lower(text[i]) != word[i]) {
-            return false;
-        }
-    }
-    return true;
+    const char lower = static_cast<char>(c | 0x20);
+    return lower >= 'a' && lower <= 'f' ? lower - 'a' + 10 : -1;
 }
 
 std::string_view SkipSpace(std::string_view text) {
+    while (!text.empty() && IsSpace(text.front())) {
+        text.remove_prefix(1);
+    }
+    return text;
+}
+
+// A number's exact value as 0.digits × base^exponent, the digits in base 10, or in base 2 for
+// hexadecimal texts, without leading or trailing zeros (none at all for zero).
+struct Exact {
+    std::string digits;
+    std::int64_t exponent = 0;
+};
+
+// The text is what std::from_chars took: digits, an optional point, an optional exponent.
+Exact ExactValue(std::string_view number, bool hex) {
+    Exact exact;
+    bool fraction = false;
     std::size_t i = 0;
-    while (i < text.size() && IsSpace(text[i])) {
-        ++i;
-    }
-    return text.substr(i);
-}
-
-// Unsigned integer of any size, just enough arithmetic for exact decimal-to-binary conversion.
-class BigInt {
-  public:
-    explicit BigInt(std::uint32_t value) {
-        if (value != 0) {
-            limbs_.push_back(value);
-        }
-    }
-
-    bool IsZero() const { return limbs_.empty(); }
-
-    void MulAdd(std::uint32_t factor, std::uint32_t addend) {
-        std::uint64_t carry = addend;
-        for (auto& limb : limbs_) {
-            const std::uint64_t product = std::uint64_t{limb} * factor + carry;
-            limb = static_cast<std::uint32_t>(product);
-            carry = product >> 32;
-        }
-        if (carry != 0) {
-            limbs_.push_back(static_cast<std::uint32_t>(carry));
-        }
-    }
-
-    void MulPow10(std::int64_t exponent) {
-        for (; exponent >= 9; exponent -= 9) {
-            MulAdd(1000000000u, 0);
-        }
-        std::uint32_t rest = 1;
-        for (; exponent > 0; --exponent) {
-            rest *= 10;
-        }
-        MulAdd(rest, 0);
-    }
-
-    void ShiftLeft(std::int64_t bits) {
-        if (IsZero() || bits <= 0) {
-            return;
-        }
-        const auto whole = static_cast<std::size_t>(bits / 32);
-        const auto part = static_cast<unsigned>(bits % 32);
-        if (part != 0) {
-            std::uint32_t carry = 0;
-            for (auto& limb : limbs_) {
-                const std::uint32_t next = limb >> (32 - part);
-                limb = (limb << part) | carry;
-                carry = next;
-            }
-            if (carry != 0) {
-                limbs_.push_back(carry);
-            }
-        }
-        limbs_.insert(limbs_.begin(), whole, 0u);
-    }
-
-    void ShiftRightOne() {
-        for (std::size_t i = 0; i < limbs_.size(); ++i) {
-            const std::uint32_t high = i + 1 < limbs_.size() ? limbs_[i + 1] << 31 : 0u;
-            limbs_[i] = (limbs_[i] >> 1) | high;
-        }
-        Trim();
-    }
-
-    std::int64_t BitLength() const {
-        if (IsZero()) {
-            return 0;
-        }
-        return static_cast<std::int64_t>(limbs_.size() - 1) * 32 + std::bit_width(limbs_.back());
-    }
-
-    // Requires *this >= other.
-    void Subtract(const BigInt& other) {
-        std::int64_t borrow = 0;
-        for (std::size_t i = 0; i < limbs_.size(); ++i) {
-            std::int64_t difference =
-                std::int64_t{limbs_[i]} - (i < other.limbs_.size() ? other.limbs_[i] : 0u) - borrow;
-            borrow = difference < 0 ? 1 : 0;
-            limbs_[i] = static_cast<std::uint32_t>(difference + (borrow << 32));
-        }
-        Trim();
-    }
-
-    friend int Compare(const BigInt& a, const BigInt& b) {
-        if (a.limbs_.size() != b.limbs_.size()) {
-            return a.limbs_.size() < b.limbs_.size() ? -1 : 1;
-        }
-        for (std::size_t i = a.limbs_.size(); i-- > 0;) {
-            if (a.limbs_[i] != b.limbs_[i]) {
-                return a.limbs_[i] < b.limbs_[i] ? -1 : 1;
-            }
-        }
-        return 0;
-    }
-
-  private:
-    void Trim() {
-        while (!limbs_.empty() && limbs_.back() == 0) {
-            limbs_.pop_back();
-        }
-    }
-
-    std::vector<std::uint32_t> limbs_; // least significant first, no zero limb on top
-};
-
-struct Rounded {
-    std::uint64_t value;
-    bool inexact;
-};
-
-// m / 2^drop rounded to nearest, ties to even; sticky stands for further non-zero bits below m.
-Rounded RoundAt(std::uint64_t m, bool sticky, std::int64_t drop) {
-    if (drop <= 0) {
-        return {m << -drop, sticky};
-    }
-    const std::uint64_t kept = drop >= 64 ? 0 : m >> drop;
-    const bool half = drop - 1 < 64 && ((m >> (drop - 1)) & 1u) != 0;
-    const bool below =
-        sticky || (drop - 1 >= 64 ? m != 0 : (m & ((std::uint64_t{1} << (drop - 1)) - 1)) != 0);
-    const bool up = half && (below || (kept & 1u) != 0);
-    return {kept + (up ? 1u : 0u), half || below};
-}
-
-enum class Outcome { NoNumber, RangeError, Number };
-
-struct Result {
-    Outcome outcome;
-    float value = 0.0f;
-};
-
-float WithSign(float magnitude, bool negative) {
-    return negative ? -magnitude : magnitude;
-}
-
-// The float nearest m * 2^x (m non-zero), sticky marking further non-zero bits below m.
-Result FromBinary(std::uint64_t m, std::int64_t x, bool sticky, bool negative) {
-    const std::int64_t length = std::bit_width(m);
-    const std::int64_t exponent = length - 1 + x; // of the leading bit
-    // Far outside the float range either way; keeps the shifts below small.
-    if (exponent > 200) {
-        return {Outcome::RangeError};
-    }
-    if (exponent < -200) {
-        return {Outcome::RangeError};
-    }
-
-    // Rounded to 24 bits as if the exponent had no lower bound: whether the result is tiny is
-    // decided after rounding, as the x86 hardware and glibc decide it.
-    Rounded wide = RoundAt(m, sticky, length - 24);
-    std::int64_t wideExponent = exponent;
-    if (wide.value == std::uint64_t{1} << 24) {
-        wide.value >>= 1;
-        ++wideExponent;
-    }
-
-    std::uint32_t bits = 0;
-    if (exponent >= -126) {
-        if (wideExponent > 127) {
-            return {Outcome::RangeError};
-        }
-        bits = static_cast<std::uint32_t>(wideExponent + 127) << 23 |
-               static_cast<std::uint32_t>(wide.value & 0x7FFFFF);
-    } else {
-        // Subnormal: the last bit is worth 2^-149. Reaching 2^23 yields the smallest normal number.
-        const Rounded narrow = RoundAt(m, sticky, -149 - x);
-        if (wideExponent < -126 && narrow.inexact) {
-            return {Outcome::RangeError};
-        }
-        bits = static_cast<std::uint32_t>(narrow.value);
-    }
-    return {Outcome::Number, WithSign(std::bit_cast<float>(bits), negative)};
-}
-
-// Exponent digits beyond this change nothing but the outcome's range error.
-constexpr std::int64_t exponentCap = 100000;
-
-std::int64_t ReadExponent(std::string_view text, std::size_t& at) {
-    std::size_t i = at + 1;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
-        ++i;
-    }
-    if (i >= text.size() || !IsDigit(text[i])) {
-        return 0; // no exponent after all; the letter is left unread
-    }
-    std::int64_t value = 0;
-    for (; i < text.size() && IsDigit(text[i]); ++i) {
-        value = std::min(value * 10 + (text[i] - '0'), exponentCap);
-    }
-    at = i;
-    return negative ? -value : value;
-}
-
-// Significant digits beyond this only mark the value as lying between two longer decimals. No
-// rounding boundary of single precision has more than about 115 significant digits.
-constexpr std::size_t maxDigits = 200;
-
-Result ParseDecimal(std::string_view text, bool negative) {
-    std::string digits; // significant digits, without leading zeros
-    bool sticky = false;
-    std::int64_t pointExponent = 0; // value = 0.digits * 10^pointExponent
-    bool any = false;
-    std::size_t i = 0;
-    const auto take = [&](char c, bool fraction) {
-        any = true;
-        if (digits.empty() && c == '0') {
-            pointExponent -= fraction ? 1 : 0;
+    const auto take = [&](char digit) {
+        if (exact.digits.empty() && digit == '0') {
+            exact.exponent -= fraction ? 1 : 0;
         } else {
-            if (digits.size() < maxDigits) {
-                digits.push_back(c);
-            } else {
-                sticky = sticky || c != '0';
-            }
-            pointExponent += fraction ? 0 : 1;
+            exact.digits.push_back(digit);
+            exact.exponent += fraction ? 0 : 1;
         }
     };
-    for (; i < text.size() && IsDigit(text[i]); ++i) {
-        take(text[i], false);
-    }
-    if (i < text.size() && text[i] == '.') {
-        for (++i; i < text.size() && IsDigit(text[i]); ++i) {
-            take(text[i], true);
+    for (; i < number.size(); ++i) {
+        const char c = number[i];
+        if (c == '.') {
+            fraction = true;
+        } else if (hex && HexValue(c) >= 0) {
+            for (int bit = 3; bit >= 0; --bit) {
+                take((HexValue(c) >> bit & 1) != 0 ? '1' : '0');
+            }
+        } else if (!hex && IsDigit(c)) {
+            take(c);
+        } else {
+            break;
         }
     }
-    if (!any) {
-        return {Outcome::NoNumber};
-    }
-    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-        pointExponent += ReadExponent(text, i);
-    }
-    if (digits.empty()) {
-        return {Outcome::Number, WithSign(0.0f, negative)};
-    }
-    // At or above 10^39, beyond the largest float; below 10^-46, nearer zero than the smallest float.
-    if (pointExponent >= 40 || pointExponent <= -46) {
-        return {Outcome::RangeError};
-    }
-    if (sticky) {
-        digits.push_back('1');
-    }
-
-    BigInt numerator(0);
-    for (char c : digits) {
-        numerator.MulAdd(10, static_cast<std::uint32_t>(c - '0'));
-    }
-    BigInt denominator(1);
-    const std::int64_t exponent10 = pointExponent - static_cast<std::int64_t>(digits.size());
-    if (exponent10 >= 0) {
-        numerator.MulPow10(exponent10);
-    } else {
-        denominator.MulPow10(-exponent10);
-    }
-
-    // Scale so that the quotient has 40 or 41 bits, then divide bit by bit.
-    const std::int64_t shift = 40 - (numerator.BitLength() - denominator.BitLength());
-    numerator.ShiftLeft(shift);
-    denominator.ShiftLeft(std::max<std::int64_t>(-shift, 0) + 41);
-    std::uint64_t quotient = 0;
-    for (int bit = 41; bit >= 0; --bit) {
-        if (Compare(numerator, denominator) >= 0) {
-            numerator.Subtract(denominator);
-            quotient |= std::uint64_t{1} << bit;
+    if (i + 1 < number.size()) { // e, E, p or P, then the exponent's digits
+        const char* first = number.data() + i + 1 + (number[i + 1] == '+' ? 1 : 0);
+        std::int64_t written = 0;
+        if (std::from_chars(first, number.data() + number.size(), written).ec != std::errc{}) {
+            written = *first == '-' ? -(std::int64_t{1} << 60) : std::int64_t{1} << 60;
         }
-        denominator.ShiftRightOne();
+        exact.exponent += written;
     }
-    return FromBinary(quotient, -shift, !numerator.IsZero(), negative);
+    while (!exact.digits.empty() && exact.digits.back() == '0') {
+        exact.digits.pop_back();
+    }
+    if (exact.digits.empty()) {
+        exact.exponent = 0;
+    }
+    return exact;
 }
 
-// Text after "0x". NoNumber when no hexadecimal digit follows: then only the 0 counts.
-Result ParseHex(std::string_view text, bool negative) {
-    std::uint64_t mantissa = 0;
-    int kept = 0;
-    bool sticky = false;
-    bool any = false;
-    std::int64_t exponent = 0; // value = mantissa * 2^exponent
-    std::size_t i = 0;
-    const auto take = [&](int digit, bool fraction) {
-        any = true;
-        if (mantissa == 0 && digit == 0) {
-            exponent -= fraction ? 4 : 0;
-        } else if (kept < 16) {
-            mantissa = mantissa << 4 | static_cast<std::uint64_t>(digit);
-            ++kept;
-            exponent -= fraction ? 4 : 0;
-        } else {
-            sticky = sticky || digit != 0;
-            exponent += fraction ? 0 : 4;
-        }
-        exponent = std::clamp(exponent, -8 * exponentCap, 8 * exponentCap);
-    };
-    for (; i < text.size() && HexValue(text[i]) >= 0; ++i) {
-        take(HexValue(text[i]), false);
+Exact ExactValue(double magnitude, bool hex) {
+    char text[200]; // a float below the normal range has at most 112 significant decimal digits
+    const auto written = hex ? std::to_chars(std::begin(text), std::end(text), magnitude, std::chars_format::hex)
+                             : std::to_chars(std::begin(text), std::end(text), magnitude,
+                                             std::chars_format::scientific, 160);
+    return ExactValue(std::string_view(text, static_cast<std::size_t>(written.ptr - text)), hex);
+}
+
+int Compare(const Exact& a, const Exact& b) {
+    if (a.digits.empty() || b.digits.empty()) {
+        return (a.digits.empty() ? 0 : 1) - (b.digits.empty() ? 0 : 1);
     }
-    if (i < text.size() && text[i] == '.') {
-        for (++i; i < text.size() && HexValue(text[i]) >= 0; ++i) {
-            take(HexValue(text[i]), true);
-        }
+    if (a.exponent != b.exponent) {
+        return a.exponent < b.exponent ? -1 : 1;
     }
-    if (!any) {
-        return {Outcome::NoNumber};
+    const int order = a.digits.compare(b.digits);
+    return (order > 0) - (order < 0);
+}
+
+// IEEE underflow, with tininess decided after rounding as glibc and the x86 hardware decide it.
+// std::from_chars reports only results rounded to zero; a result below the normal range is a range
+// error too unless the text is exact, and so is the smallest normal number itself when the text,
+// rounded to 24 bits without a lower exponent bound, would lie below it.
+bool Underflows(std::string_view number, bool hex, float result) {
+    const double magnitude = std::fabs(result);
+    const double smallestNormal = std::numeric_limits<float>::min();
+    if (magnitude > smallestNormal) {
+        return false;
     }
-    if (i < text.size() && (text[i] == 'p' || text[i] == 'P')) {
-        exponent += ReadExponent(text, i);
+    const Exact text = ExactValue(number, hex);
+    if (Compare(text, ExactValue(magnitude, hex)) == 0) {
+        return false;
     }
-    if (mantissa == 0) {
-        return {Outcome::Number, WithSign(0.0f, negative)};
+    if (magnitude < smallestNormal) {
+        return true;
     }
-    return FromBinary(mantissa, exponent, sticky, negative);
+    // Halfway between the smallest normal number and the 24-bit number below it; a tie goes up.
+    return Compare(text, ExactValue(smallestNormal - 0x1p-151, hex)) < 0;
 }
 
 } // namespace
 
 std::optional<std::int32_t> ParseIntText(std::string_view text) {
     text = SkipSpace(text);
-    bool negative = false;
-    if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
-        negative = text[0] == '-';
-        text.remove_prefix(1);
-    }
-    constexpr std::int64_t limit = std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1;
-    std::int64_t magnitude = 0;
-    std::size_t i = 0;
-    for (; i < text.size() && IsDigit(text[i]); ++i) {
-        magnitude = std::min(magnitude * 10 + (text[i] - '0'), limit + 1);
-    }
-    if (i == 0) {
+    const std::size_t sign = !text.empty() && (text[0] == '+' || text[0] == '-') ? 1 : 0;
+    if (text.size() <= sign || !IsDigit(text[sign])) {
         return std::nullopt;
     }
-    const std::int64_t value = negative ? -magnitude : magnitude;
-    if (value < std::numeric_limits<std::int32_t>::min() ||
-        value > std::numeric_limits<std::int32_t>::max()) {
-        return std::nullopt;
+    if (text[0] == '+') {
+        text.remove_prefix(1); // std::from_chars takes a minus sign only
     }
-    return static_cast<std::int32_t>(value);
+    std::int32_t value = 0;
+    if (std::from_chars(text.data(), text.data() + text.size(), value).ec != std::errc{}) {
+        return std::nullopt; // outside the 32-bit range
+    }
+    return value;
 }
 
 std::optional<float> ParseFloatText(std::string_view text) {
     text = SkipSpace(text);
-    bool negative = false;
+    const bool negative = !text.empty() && text[0] == '-';
     if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
-        negative = text[0] == '-';
         text.remove_prefix(1);
     }
-    if (StartsWithNoCase(text, "inf")) {
-        return WithSign(std::numeric_limits<float>::infinity(), negative);
-    }
-    if (StartsWithNoCase(text, "nan")) {
-        return WithSign(std::numeric_limits<float>::quiet_NaN(), negative);
-    }
-    Result result{Outcome::NoNumber};
-    if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-        result = ParseHex(text.substr(2), negative);
-    }
-    if (result.outcome == Outcome::NoNumber) {
-        result = ParseDecimal(text, negative);
-    }
-    if (result.outcome != Outcome::Number) {
+    if (text.empty() || text[0] == '+' || text[0] == '-') {
         return std::nullopt;
     }
-    return result.value;
+    // std::from_chars reads hexadecimal without its prefix; "0x" with no hexadecimal number after it
+    // is the decimal 0.
+    bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X') &&
+               (HexValue(text[2]) >= 0 || text[2] == '.');
+    std::string_view number = text;
+    float value = 0.0f;
+    std::from_chars_result read{};
+    if (hex) {
+        number = text.substr(2);
+        read = std::from_chars(number.data(), number.data() + number.size(), value, std::chars_format::hex);
+        hex = read.ec != std::errc::invalid_argument;
+    }
+    if (!hex) {
+        number = text;
+        read = std::from_chars(number.data(), number.data() + number.size(), value);
+    }
+    if (read.ec != std::errc{}) {
+        return std::nullopt; // no number, or beyond single precision
+    }
+    number = number.substr(0, static_cast<std::size_t>(read.ptr - number.data()));
+    if (std::isfinite(value) && Underflows(number, hex, value)) {
+        return std::nullopt;
+    }
+    return negative ? -value : value;
 }
 
 } // namespace Settings

@@ -1,7 +1,7 @@
 #pragma once
 // Number texts of the settings file, read the way strtol (base 10) and strtof read them in the
-// "C" locale, but by our own code: the C library's answer would depend on the locale the game sets
-// and on which run-time library the build links.
+// "C" locale, but through std::from_chars: the C library's answer would depend on the locale the
+// game sets and on which run-time library the build links.
 
 #include <cstdint>
 #include <optional>
