@@ -1,6 +1,6 @@
 // The settings loader on arbitrary file text. After every load the store must still hold exactly
-// its keys, logLevel must follow LogLevel, and no text that could alter a console command may be in
-// force. The number readers are also checked against the C library's strtol and strtof (glibc, "C"
+// its keys, logLevel must follow LogLevel, no text that could alter a console command and no number
+// the speed manager cannot compute with may be in force. The number readers are also checked against the C library's strtol and strtof (glibc, "C"
 // locale) on the raw input, which stands for any file text.
 #include "Settings/NumberText.h"
 #include "Settings/Settings.h"
@@ -37,14 +37,32 @@ template <class T> bool SameKeys(const Settings::Table<T>& a, const Settings::Ta
     return true;
 }
 
-bool SafeInCommand(std::string_view text, bool blankAllowed) {
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == ';' || byte < 0x20 || byte == 0x7F || (c == ' ' && !blankAllowed)) {
+// The console texts in force are of their standard forms only.
+bool OnlyOf(std::string_view text, std::string_view allowed, std::size_t maxLength) {
+    return !text.empty() && text.size() <= maxLength && text.find_first_not_of(allowed) == std::string_view::npos;
+}
+constexpr std::string_view hexDigits = "0123456789abcdefABCDEF";
+constexpr std::string_view soundCharacters =
+    "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ_.-";
+
+// Values the speed manager could not compute with to a finite end.
+bool NumbersInRange(const Settings::Values& values) {
+    const auto get = [&](const char* key) { return values.GetFloat("GeneralMajor", key); };
+    for (const char* prefix : {"", "Fallspeed"}) {
+        const std::string p(prefix);
+        const std::string multiplier = p.empty() ? "Multiplier" : p + "Multiplier";
+        const double min = get((multiplier + "MinThreshold").c_str());
+        const double max = get((multiplier + "MaxThreshold").c_str());
+        const double down = get((multiplier + "DownRate").c_str());
+        const double up = get((multiplier + "UpRate").c_str());
+        if (!(min > 0.0 && std::isfinite(min) && max >= 0.0 && max <= 1e18 && down >= 0.0 && down < 1.0 &&
+              std::fabs(up) <= 1e9)) {
             return false;
         }
     }
-    return true;
+    const double sprint = get("SprintPowerRatio");
+    return sprint >= 0.0 && std::isfinite(sprint) && std::fabs(get("CrouchPowerRatio")) <= 1e18 &&
+           std::fabs(get("FirstJumpMultiplier")) <= 1e18 && values.GetInt("GeneralMinor", "TimePerFrame") <= 1000;
 }
 
 void CheckStore() {
@@ -57,8 +75,9 @@ void CheckStore() {
         Check(SameKeys(values->sections[i].floats, defaults.sections[i].floats));
     }
     Check(logLevel.load() == values->GetInt("Debug", "LogLevel"));
-    Check(SafeInCommand(values->GetString("GeneralMajor", "EffectShaderFormIDForSpeedUp"), false));
-    Check(SafeInCommand(values->GetString("GeneralMinor", "FxWwiseEffectID"), true));
+    Check(OnlyOf(values->GetString("GeneralMajor", "EffectShaderFormIDForSpeedUp"), hexDigits, 8));
+    Check(OnlyOf(values->GetString("GeneralMinor", "FxWwiseEffectID"), soundCharacters, 128));
+    Check(NumbersInRange(*values));
 }
 
 void CheckNumberReaders(const std::string& text) {

@@ -68,10 +68,10 @@ TEST_F(SettingsAccessors, StoredValuesPassUnchanged) {
     EXPECT_EQ(Settings::GetEffectShaderFormIDForSpeedUp(), "000ef400");
     EXPECT_TRUE(Settings::GetEffectShaderForSpeedupOn());
     EXPECT_EQ(Settings::GetSprintPowerRatio(), 0.7);
-    Settings::LoadFromText("[GeneralMajor]\nEffectShaderFormIDForSpeedUp = \"0X000EF400\"\n"
+    Settings::LoadFromText("[GeneralMajor]\nEffectShaderFormIDForSpeedUp = \"000EF40A\"\n"
                            "EffectShaderForSpeedupOn = \"off\"\nSprintPowerRatio = \"0.5\"\n"
                            "[Debug]\nLogLevel = \"-5\"\n");
-    EXPECT_EQ(Settings::GetEffectShaderFormIDForSpeedUp(), "0X000EF400");
+    EXPECT_EQ(Settings::GetEffectShaderFormIDForSpeedUp(), "000EF40A"); // letter case as written
     EXPECT_FALSE(Settings::GetEffectShaderForSpeedupOn());
     EXPECT_EQ(Settings::GetSprintPowerRatio(), 0.5);
     EXPECT_EQ(Settings::GetLogLevel(), -5);

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <map>
 #include <random>
 #include <set>
 #include <sstream>
@@ -168,7 +169,6 @@ struct LoadCase {
 
 TEST_F(SettingsLoad, FileTexts) {
     const std::string major = "GeneralMajor", minor = "GeneralMinor";
-    const double inf = std::numeric_limits<double>::infinity();
     const LoadCase cases[] = {
         {"int with a unit",
          "[GeneralMinor]\nTimePerFrame = \"30ms\"\n",
@@ -206,10 +206,6 @@ TEST_F(SettingsLoad, FileTexts) {
          "[GeneralMajor]\nMultiplierUpRate = \"1e40\"\n",
          {{major, "MultiplierUpRate", 1.05}},
          {CantParseLine("float", "1e40", major, "MultiplierUpRate")}},
-        {"float infinity",
-         "[GeneralMajor]\nMultiplierMaxThreshold = \"inf\"\n",
-         {{major, "MultiplierMaxThreshold", inf}},
-         {TraceLine(major, "MultiplierMaxThreshold", "inf", "inf")}},
         {"float without a number",
          "[GeneralMajor]\nCrouchPowerRatio = \"fast\"\n",
          {{major, "CrouchPowerRatio", 2.0}},
@@ -239,24 +235,25 @@ TEST_F(SettingsLoad, FileTexts) {
           {minor, "FxWwiseEffectID", std::string("OBJ_MQ104B_Computer_Repair")}},
          {}},
         {"escapes are resolved",
-         "[GeneralMinor]\nFxWwiseEffectID = \"Sound\\u0041 \\\\B\"\n",
-         {{minor, "FxWwiseEffectID", std::string("SoundA \\B")}},
-         {TraceLine(minor, "FxWwiseEffectID", "SoundA \\B", "SoundA \\B")}},
+         "[GeneralMinor]\nFxWwiseEffectID = \"Sound\\u0041_B\"\n",
+         {{minor, "FxWwiseEffectID", std::string("SoundA_B")}},
+         {TraceLine(minor, "FxWwiseEffectID", "SoundA_B", "SoundA_B")}},
+        // The log shows a backslash doubled and other bytes outside printable ASCII as \xNN.
+        {"texts are logged escaped",
+         "[GeneralMajor]\nControllerButton = \"R\\\\B\\n[x]\"\n",
+         {{major, "ControllerButton", std::string("R\\B\n[x]")}},
+         {TraceLine(major, "ControllerButton", "R\\\\B\\x0a[x]", "R\\\\B\\x0a[x]")}},
         {"multi-line string",
          "[GeneralMajor]\nControllerButton = \"\"\"\nLB\"\"\"\n",
          {{major, "ControllerButton", std::string("LB")}},
          {TraceLine(major, "ControllerButton", "LB", "LB")}},
         {"multi-line string trimmed up to a non-ASCII letter",
-         "[GeneralMinor]\nFxWwiseEffectID = \"\"\"\\\n  \xC3\x9C"
+         "[GeneralMajor]\nControllerButton = \"\"\"\\\n  \xC3\x9C"
          "ber\"\"\"\n",
-         {{minor, "FxWwiseEffectID",
+         {{major, "ControllerButton",
            std::string("\xC3\x9C"
                        "ber")}},
-         {TraceLine(minor, "FxWwiseEffectID",
-                    "\xC3\x9C"
-                    "ber",
-                    "\xC3\x9C"
-                    "ber")}},
+         {TraceLine(major, "ControllerButton", "\\xc3\\x9cber", "\\xc3\\x9cber")}},
         {"text ends at a NUL",
          "[GeneralMajor]\nControllerButton = \"LB\\u0000RB\"\n",
          {{major, "ControllerButton", std::string("LB")}},
@@ -309,36 +306,54 @@ TEST_F(SettingsLoad, FileTexts) {
     }
 }
 
-TEST_F(SettingsLoad, TextsThatCouldAlterACommandAreRefused) {
+TEST_F(SettingsLoad, ConsoleTextsTakeOnlyTheirStandardForms) {
     struct Case {
         std::string section, key, tomlText, text;
         bool accepted;
+        std::string shown; // the refused text as the log shows it
     };
     const std::string major = "GeneralMajor", minor = "GeneralMinor";
     const std::string shader = "EffectShaderFormIDForSpeedUp", sound = "FxWwiseEffectID";
+    const std::string longestSound(128, 's');
+    const std::string megabyte(1 << 20, 'a');
     const Case cases[] = {
-        {major, shader, "0001F2A3", "0001F2A3", true},
-        {major, shader, "0x000EF400", "0x000EF400", true}, // passed on as written
-        {major, shader, "000ef400 1000", "000ef400 1000", false},
-        {major, shader, "00\\\"0", "00\"0", false},
-        {major, shader, "000ef400;qqq", "000ef400;qqq", false},
-        {major, shader, "000ef400\\nqqq", "000ef400\nqqq", false},
-        {major, shader, "000ef400\\t", "000ef400\t", false},
-        {major, shader, "\\u007F", "\x7F", false},
-        {minor, sound, "Two Words", "Two Words", true}, // the sound name is quoted in its command
-        {minor, sound, "\\u00DCml\\u00E4ut",
-         "\xC3\x9C"
-         "ml\xC3\xA4ut",
-         true},
-        {minor, sound, "a\\\" \\\"b", "a\" \"b", false},
-        {minor, sound, "a;b", "a;b", false},
-        {minor, sound, "a\\nb", "a\nb", false},
-        {minor, sound, "a\\rb", "a\rb", false},
+        {major, shader, "0001F2A3", "0001F2A3", true, ""},
+        {major, shader, "7", "7", true, ""},
+        {major, shader, "123456789", "123456789", false, "123456789"},
+        {major, shader, "0x000EF400", "0x000EF400", false, "0x000EF400"},
+        {major, shader, "player.kill", "player.kill", false, "player.kill"},
+        {major, shader, "000ef400 1000", "000ef400 1000", false, "000ef400 1000"},
+        {major, shader, "00\\\"0", "00\"0", false, "00\"0"},
+        {major, shader, "000ef400;qqq", "000ef400;qqq", false, "000ef400;qqq"},
+        {major, shader, "000ef400\\nqqq", "000ef400\nqqq", false, "000ef400\\x0aqqq"},
+        {major, shader, "000ef400\\t", "000ef400\t", false, "000ef400\\x09"},
+        {major, shader, "\\u007F", "\x7F", false, "\\x7f"},
+        {major, shader, "\\uFF10", "\xEF\xBC\x90", false, "\\xef\\xbc\\x90"}, // a full-width 0
+        {minor, sound, "UI.Menu-OK_2", "UI.Menu-OK_2", true, ""},
+        {minor, sound, longestSound, longestSound, true, ""},
+        {minor, sound, longestSound + "s", longestSound + "s", false, longestSound + "s"},
+        {minor, sound, megabyte, megabyte, false, megabyte},
+        {minor, sound, "Two Words", "Two Words", false, "Two Words"},
+        {minor, sound, "\\u00DCml", "\xC3\x9Cml", false, "\\xc3\\x9cml"},
+        {minor, sound, "a\\u2028b", "a\xE2\x80\xA8"
+                                    "b",
+         false, "a\\xe2\\x80\\xa8b"},
+        {minor, sound, "a\\u2029b", "a\xE2\x80\xA9"
+                                    "b",
+         false, "a\\xe2\\x80\\xa9b"},
+        {minor, sound, "a\\u0085b", "a\xC2\x85"
+                                    "b",
+         false, "a\\xc2\\x85b"},
+        {minor, sound, "a\\\" \\\"b", "a\" \"b", false, "a\" \"b"},
+        {minor, sound, "a;b", "a;b", false, "a;b"},
+        {minor, sound, "a\\nb", "a\nb", false, "a\\x0ab"},
+        {minor, sound, "a\\rb", "a\rb", false, "a\\x0db"},
+        {minor, sound, "a\\\\b", "a\\b", false, "a\\\\b"},
         // Other texts never reach a command.
-        {major, "ControllerButton", "R;B", "R;B", true},
+        {major, "ControllerButton", "R;B", "R;B", true, ""},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.key + " = \"" + c.tomlText + "\"");
+        SCOPED_TRACE(c.key + " = \"" + c.tomlText.substr(0, 40) + "\"");
         Settings::ResetToDefaults();
         const std::string before = Settings::GetString(c.section, c.key);
         const auto lines = LoadText("[" + c.section + "]\n" + c.key + " = \"" + c.tomlText + "\"\n");
@@ -348,8 +363,144 @@ TEST_F(SettingsLoad, TextsThatCouldAlterACommandAreRefused) {
                       (std::vector<std::string>{pathLine, TraceLine(c.section, c.key, c.text, c.text)}));
         } else {
             EXPECT_EQ(Settings::GetString(c.section, c.key), before);
-            EXPECT_EQ(lines, (std::vector<std::string>{pathLine, RefusedLine(c.text, c.section, c.key)}));
+            EXPECT_EQ(lines, (std::vector<std::string>{pathLine, RefusedLine(c.shown, c.section, c.key)}));
         }
+    }
+}
+
+// Numbers that would put a non-finite value into the game, keep a speed-up from ending, or stop the
+// worker for long: refused with the range, the earlier value kept.
+TEST_F(SettingsLoad, NumbersOutsideTheirRangesAreRefused) {
+    struct Case {
+        std::string key, text;
+        bool accepted;
+        double stored; // when accepted
+    };
+    const std::string major = "GeneralMajor";
+    const Case cases[] = {
+        {"MultiplierMaxThreshold", "inf", false, 0},
+        {"MultiplierMaxThreshold", "-inf", false, 0},
+        {"MultiplierMaxThreshold", "nan", false, 0},
+        {"MultiplierMaxThreshold", "-1", false, 0},
+        {"MultiplierMaxThreshold", "1.0000001e18", false, 0},
+        {"MultiplierMaxThreshold", "1e18", true, static_cast<double>(1e18f)},
+        {"MultiplierMaxThreshold", "0", true, 0.0},
+        {"MultiplierMaxThreshold", "-0", true, -0.0},
+        {"FallspeedMultiplierMaxThreshold", "3e38", false, 0},
+        {"MultiplierMinThreshold", "0", false, 0},
+        {"MultiplierMinThreshold", "-0", false, 0},
+        {"MultiplierMinThreshold", "-0.5", false, 0},
+        {"MultiplierMinThreshold", "inf", false, 0},
+        {"MultiplierMinThreshold", "1e-30", true, static_cast<double>(1e-30f)},
+        {"FallspeedMultiplierMinThreshold", "nan", false, 0},
+        {"MultiplierDownRate", "1", false, 0},
+        {"MultiplierDownRate", "1.5", false, 0},
+        {"MultiplierDownRate", "-0.1", false, 0},
+        {"MultiplierDownRate", "0.99999994", true, static_cast<double>(0.99999994f)},
+        {"MultiplierDownRate", "0", true, 0.0},
+        {"FallspeedMultiplierDownRate", "1", false, 0},
+        {"MultiplierUpRate", "inf", false, 0},
+        {"MultiplierUpRate", "2e9", false, 0},
+        {"MultiplierUpRate", "-1e9", true, static_cast<double>(-1e9f)},
+        {"FallspeedMultiplierUpRate", "nan", false, 0},
+        {"SprintPowerRatio", "-0.1", false, 0},
+        {"SprintPowerRatio", "inf", false, 0},
+        {"SprintPowerRatio", "3e38", true, static_cast<double>(3e38f)},
+        {"CrouchPowerRatio", "-inf", false, 0},
+        {"CrouchPowerRatio", "-2", true, -2.0},
+        {"FirstJumpMultiplier", "1e19", false, 0},
+        {"FirstJumpMultiplier", "nan", false, 0},
+    };
+    const std::map<std::string, std::string> ranges = {
+        {"MultiplierMaxThreshold", "from 0 to 1e18"},
+        {"FallspeedMultiplierMaxThreshold", "from 0 to 1e18"},
+        {"MultiplierMinThreshold", "a finite number above 0"},
+        {"FallspeedMultiplierMinThreshold", "a finite number above 0"},
+        {"MultiplierDownRate", "at least 0 and below 1"},
+        {"FallspeedMultiplierDownRate", "at least 0 and below 1"},
+        {"MultiplierUpRate", "from -1e9 to 1e9"},
+        {"FallspeedMultiplierUpRate", "from -1e9 to 1e9"},
+        {"SprintPowerRatio", "a finite number, 0 or more"},
+        {"CrouchPowerRatio", "from -1e18 to 1e18"},
+        {"FirstJumpMultiplier", "from -1e18 to 1e18"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key + " = " + c.text);
+        Settings::ResetToDefaults();
+        const double before = Settings::GetFloat(major, c.key);
+        const auto lines = LoadText("[GeneralMajor]\n" + c.key + " = \"" + c.text + "\"\n");
+        ASSERT_EQ(lines.size(), 2u);
+        if (c.accepted) {
+            ExpectStored({major, c.key, c.stored});
+        } else {
+            ExpectStored({major, c.key, before});
+            EXPECT_EQ(lines[1], "can't accept value:" + c.text +
+                                    " to float in Category:GeneralMajor, SettingName:" + c.key + ", must be " +
+                                    ranges.at(c.key));
+        }
+    }
+
+    // The frame time: up to a second; negative values are the frame loop's to replace.
+    const std::string minor = "GeneralMinor";
+    EXPECT_EQ(LoadText("[GeneralMinor]\nTimePerFrame = \"2147483647\"\n"),
+              (std::vector<std::string>{pathLine, "can't accept value:2147483647 to int in Category:GeneralMinor, "
+                                                  "SettingName:TimePerFrame, must be at most 1000"}));
+    ExpectStored({minor, "TimePerFrame", 50});
+    LoadText("[GeneralMinor]\nTimePerFrame = \"1000\"\n");
+    ExpectStored({minor, "TimePerFrame", 1000});
+    LoadText("[GeneralMinor]\nTimePerFrame = \"1001\"\n");
+    ExpectStored({minor, "TimePerFrame", 1000});
+
+    // The refused text is logged escaped, as one line.
+    EXPECT_EQ(LoadText("[GeneralMajor]\nMultiplierDownRate = \"1\\n[forged] line\"\n"),
+              (std::vector<std::string>{pathLine, "can't accept value:1\\x0a[forged] line to float in "
+                                                  "Category:GeneralMajor, SettingName:MultiplierDownRate, must "
+                                                  "be at least 0 and below 1"}));
+    EXPECT_EQ(LoadText("[GeneralMinor]\nTimePerFrame = \"x\\u2028y\"\n"),
+              (std::vector<std::string>{pathLine,
+                                        CantParseLine("int", "x\\xe2\\x80\\xa8y", minor, "TimePerFrame")}));
+}
+
+// toml++ follows a dotted key once per part, recursively: such a key is refused before it parses.
+TEST_F(SettingsLoad, KeysOfManyPartsFailLikeAnInvalidFile) {
+    const auto dotted = [](std::size_t parts, const std::string& joint) {
+        std::string key = "a";
+        for (std::size_t i = 1; i < parts; ++i) {
+            key += joint + "a";
+        }
+        return key;
+    };
+    LoadText("[GeneralMinor]\nTimePerFrame = \"30\"\n");
+    const auto before = Settings::Current();
+    const std::string refused =
+        "Zephyrun: Exception: A key or table header has more than 64 parts joined by dots\n" + notice;
+    for (const std::string& file : {
+             dotted(40000, ".") + " = \"x\"\n",
+             "[" + dotted(40000, ".") + "]\n",
+             "[[" + dotted(40000, " . ") + "]]\n",
+             "x = { " + dotted(40000, ".") + " = 1 }\n",
+             "[GeneralMinor]\nTimePerFrame = \"40\"\n" + dotted(65, ".") + " = 1\n",
+             "\"a\"." + dotted(33, ".'b'.") + " = 1\n",
+         }) {
+        SCOPED_TRACE(file.substr(0, 60));
+        EXPECT_EQ(LoadText(file), (std::vector<std::string>{pathLine, refused}));
+        EXPECT_TRUE(SameValues(*Settings::Current(), *before));
+    }
+    // Up to the bound, and dots inside strings and comments, make an ordinary file.
+    for (const std::string& file : {
+             "[GeneralMinor]\nTimePerFrame = \"40\"\n" + dotted(64, ".") + " = 1\n",
+             "[GeneralMinor]\nTimePerFrame = \"40\"\nx = \"" + dotted(40000, ".") + "\"\n",
+             "[GeneralMinor]\nTimePerFrame = \"40\"\nx = '''" + dotted(40000, ".") + "'''\n",
+             "[GeneralMinor]\nTimePerFrame = \"40\"\nx = \"\"\"\\\"\"\"" + dotted(40000, ".") + "\"\"\"\n",
+             "[GeneralMinor]\nTimePerFrame = \"40\"\nx = \"\"\"a\"\"\"\"\"\ny = '" + dotted(40000, ".") + "'\n",
+             "[GeneralMinor]\nTimePerFrame = \"40\"\n# " + dotted(40000, ".") + "\n",
+             std::string("[GeneralMinor]\nTimePerFrame = \"40\"\nx = [1.5, 2.5, 1979-05-27T07:32:00.999]\n"),
+         }) {
+        SCOPED_TRACE(file.substr(0, 60));
+        Settings::LoadFromText("[GeneralMinor]\nTimePerFrame = \"30\"\n");
+        const auto lines = LoadText(file);
+        EXPECT_EQ(lines.size(), 2u);
+        EXPECT_EQ(Settings::GetInt("GeneralMinor", "TimePerFrame"), 40);
     }
 }
 
@@ -497,7 +648,7 @@ TEST_F(SettingsLoad, ReadersSeeOneWholeLoadWhileLoadsRun) {
     const std::string first = "[GeneralMinor]\nTimePerFrame = \"10\"\nFxWwiseEffectID = \"short\"\n"
                               "[GeneralMajor]\nMultiplierUpRate = \"2\"\n[Debug]\nLogLevel = \"3\"\n";
     const std::string second = "[GeneralMinor]\nTimePerFrame = \"20\"\n"
-                               "FxWwiseEffectID = \"a sound name well beyond any short-string buffer\"\n"
+                               "FxWwiseEffectID = \"a_sound_name_well_beyond_any_short_string_buffer\"\n"
                                "[GeneralMajor]\nMultiplierUpRate = \"3\"\n[Debug]\nLogLevel = \"3\"\n";
     std::atomic<int> running{2};
     const auto reload = [&](const std::string& a, const std::string& b) {

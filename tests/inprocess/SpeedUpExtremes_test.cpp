@@ -1,0 +1,119 @@
+// Extreme settings through a whole speed-up, in-process: every number a file can hold next to the
+// ranges the loader keeps (non-finite, zero of either sign, too small or too large for a float,
+// negative, rates at and above 1, and the largest accepted values), one setting at a time. Each
+// speed-up must end by itself once the player stands, and every value the plugin hands the game
+// (actor-value writes, the jumpMult console commands) must be finite.
+#include <gtest/gtest.h>
+
+#include "Settings/Settings.h"
+#include "SpeedManager/SpeedManager.h"
+
+#include "Game.h"
+#include "InProcessGame.h"
+#include "Record.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+Sim::FrameState Frame(bool sneaking, bool sprinting, bool airborne) {
+    Sim::FrameState frame;
+    frame.openMenus = {"HUDMenu"};
+    frame.movement.sneaking = sneaking;
+    frame.movement.sprinting = sprinting;
+    frame.movement.airborne = airborne;
+    return frame;
+}
+
+// The number a jumpMult command ends with; NaN for a line that is no such command.
+double JumpMultArgument(const std::string& line) {
+    if (line.find("jumpMult ") == std::string::npos) {
+        return 0.0;
+    }
+    const std::string number = line.substr(line.rfind(' ') + 1);
+    char* end = nullptr;
+    const double value = std::strtod(number.c_str(), &end);
+    return end == number.c_str() || *end != '\0' ? std::nan("") : value;
+}
+
+struct Outcome {
+    bool ended = false;
+    int frames = 0;
+    std::vector<Sim::ActorValueWrite> writes;
+    std::vector<std::string> console;
+};
+
+// One activation as the frame loop runs it: pressed on, two sneaking frames, a sprint, a sprinting
+// jump held for 40 frames, then standing until the speed-up stops (or the frame budget runs out).
+Outcome RunSpeedUp(const std::filesystem::path& record) {
+    constexpr int budget = 20000;
+    auto& state = State();
+    state = SpeedManagerState{};
+    Sim::Game::ApplyFrame(Frame(false, false, false));
+    Sim::TheRecorder().Open(record.string());
+    InitOnce();
+    state.speedToggled = true; // what a press does
+    Outcome outcome;
+    bool jumped = false;
+    for (int frame = 1; frame <= budget && !outcome.ended; ++frame) {
+        const bool airborne = frame >= 4 && frame < 44;
+        Sim::Game::ApplyFrame(Frame(frame <= 2, frame >= 3 && frame < 44, airborne));
+        if (IsSpeedManagerActive()) {
+            StartScript();
+            SpeedAdjuster();
+            jumped |= state.jumpDetected;
+        } else {
+            StopScript();
+            outcome.ended = jumped && !state.speedToggled && !state.managerStarted && !state.jumpDetected;
+        }
+        outcome.frames = frame;
+    }
+    Sim::TheRecorder().Open((record.parent_path() / "rest.txt").string());
+    Sim::RunRecord run = Sim::ReadRecord(record.string());
+    const Sim::FrameRecord& recorded = run.At(0);
+    outcome.writes = recorded.writes;
+    outcome.console = recorded.console;
+    return outcome;
+}
+
+} // namespace
+
+TEST(SpeedUpExtremes, EverySpeedUpEndsAndEveryValueHandedToTheGameIsFinite) {
+    const auto folder = SetUpInProcessGame("zephyrun-extremes-test");
+    const char* keys[] = {
+        "MultiplierMinThreshold",          "MultiplierMaxThreshold",      "MultiplierDownRate",
+        "MultiplierUpRate",                "FallspeedMultiplierMinThreshold", "FallspeedMultiplierMaxThreshold",
+        "FallspeedMultiplierDownRate",     "FallspeedMultiplierUpRate",   "SprintPowerRatio",
+        "CrouchPowerRatio",                "FirstJumpMultiplier",
+    };
+    const char* texts[] = {
+        "nan",  "-nan", "inf",   "-inf", "0",    "-0",   "1e-45", "1e-30", "1e40", "-1",    "-400",
+        "0.999", "1",   "1.0001", "1.5", "1e9",  "-1e9", "1e18",  "-1e18", "1e19", "3e38",
+    };
+    for (const char* key : keys) {
+        for (const char* text : texts) {
+            const std::string name = std::string(key) + " = " + text;
+            SCOPED_TRACE(name);
+            Settings::ResetToDefaults();
+            // Quiet: a speed-up at log level 0 writes several lines a frame.
+            Settings::LoadFromText("[Debug]\nLogLevel = \"3\"\n[GeneralMajor]\n" + std::string(key) + " = \"" +
+                                   text + "\"\n");
+            const Outcome outcome = RunSpeedUp(folder / "run.txt");
+            EXPECT_TRUE(outcome.ended) << "still running after " << outcome.frames << " frames";
+            EXPECT_EQ(State().speedRamp.value, 0.0);
+            ASSERT_FALSE(outcome.writes.empty());
+            for (const auto& write : outcome.writes) {
+                ASSERT_TRUE(std::isfinite(write.value)) << write.name << " " << write.value;
+            }
+            // The stop puts both actor values back to their bases.
+            EXPECT_EQ(outcome.writes.back().name, "FALLSPEEDMULT");
+            EXPECT_EQ(outcome.writes.back().value, 100.0);
+            for (const auto& line : outcome.console) {
+                ASSERT_TRUE(std::isfinite(JumpMultArgument(line))) << line;
+            }
+        }
+    }
+}
