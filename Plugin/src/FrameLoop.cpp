@@ -13,7 +13,9 @@ void GameplayPass(bool& firstPass) {
         Utility::LogTrace(fmt::format("SlidingBonusCount:{}", state.slidingBonusCounter));
         --state.slidingBonusCounter;
     }
+    // Each game load (the first gameplay pass, each reset request) may show the data-file box again.
     if (firstPass) {
+        state.dataFileNoticeShown = false;
         InitOnce();
         firstPass = false;
     }
@@ -22,6 +24,7 @@ void GameplayPass(bool& firstPass) {
         Utility::LogTrace("ResetParameter");
         resetRequested.store(false);
         ResetJumpMult();
+        state.dataFileNoticeShown = false;
         InitOnce();
         return;
     }

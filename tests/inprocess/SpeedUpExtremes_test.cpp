@@ -116,4 +116,7 @@ TEST(SpeedUpExtremes, EverySpeedUpEndsAndEveryValueHandedToTheGameIsFinite) {
             }
         }
     }
+    // Tests of this executable may share one process: leave the state as the plugin starts with it.
+    State() = SpeedManagerState{};
+    Settings::ResetToDefaults();
 }

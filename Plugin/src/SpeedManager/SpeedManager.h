@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <vector>
 
 #include "Game/GameHost.h"
 
@@ -30,6 +31,11 @@ struct SpeedManagerState {
     GameForm slidingStateGlobal = nullptr;
     GameForm jumpMultGlobal = nullptr;
     GameForm jumpMultBaseGlobal = nullptr;
+    // The effect shaders this activation put on, by form ID: the stop takes off these, whatever the
+    // settings say by then.
+    std::vector<std::string> appliedShaders;
+    // The data-file message box was shown in this game load; the frame loop clears it at each load.
+    bool dataFileNoticeShown = false;
 };
 
 SpeedManagerState& State();

@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 void StartScript() {
     auto& state = State();
     if (state.managerStarted || state.jumpDetected) {
@@ -14,8 +16,12 @@ void StartScript() {
     state.managerStarted = true;
     state.jumpDetected = false;
     if (Settings::GetEffectShaderForSpeedupOn()) {
-        Utility::ExecuteCommandOnPlayer(
-            fmt::format("pms {} 1000", Settings::GetEffectShaderFormIDForSpeedUp()));
+        std::string shader = Settings::GetEffectShaderFormIDForSpeedUp();
+        Utility::ExecuteCommandOnPlayer(fmt::format("pms {} 1000", shader));
+        auto& applied = state.appliedShaders;
+        if (std::find(applied.begin(), applied.end(), shader) == applied.end()) {
+            applied.push_back(std::move(shader));
+        }
     }
     if (Settings::GetBool("GeneralMinor", "FxWwiseEffectOn")) {
         Utility::ExecuteCommand(fmt::format("cgf \"WwiseEvent.PlayMenuSound\" \"{}\"",
@@ -44,7 +50,10 @@ void StopScript() {
         GameHost::WriteActorValue(state.playerRef, GameHost::FallSpeedMultHandle(),
                                   static_cast<float>(state.fallSpeedBase));
     }
-    if (Settings::GetEffectShaderForSpeedupOn()) {
-        Utility::ExecuteCommandOnPlayer(fmt::format("sms {}", Settings::GetEffectShaderFormIDForSpeedUp()));
+    // A reload since the start may have changed the ID or switched the shader off: what was put on
+    // comes off.
+    for (const std::string& shader : state.appliedShaders) {
+        Utility::ExecuteCommandOnPlayer(fmt::format("sms {}", shader));
     }
+    state.appliedShaders.clear();
 }

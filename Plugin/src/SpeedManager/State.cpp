@@ -27,7 +27,11 @@ void EsmNotLoadCheck() {
         ".esm cannot be found._ Perhaps you have failed to install the Plugin.txt Enabler "
         "or have made a mistake in its configuration._ Please review the Plugin.txt "
         "Enabler and its settings.";
-    if (!form) {
+    // Every failure route runs this check again, several times a frame: the player sees the box once
+    // per game load.
+    auto& state = State();
+    if (!form && !state.dataFileNoticeShown) {
+        state.dataFileNoticeShown = true;
         Utility::ExecuteCommand(fmt::format("cgf \"debug.messagebox\" \"{}\"", message),
                                 Utility::ConsoleLabel);
     }
