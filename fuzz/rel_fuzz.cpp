@@ -10,7 +10,7 @@
 namespace {
 using REL::database::mapping_t;
 
-enum class Verdict { Accepted, Truncated, Format, NameLength, Count, Unhandled, ScaledWithoutSize };
+enum class Verdict { Accepted, Truncated, Format, NameLength, Unhandled, ScaledWithoutSize };
 
 struct Cursor {
     std::span<const std::byte> bytes;
@@ -89,7 +89,7 @@ Verdict Reference(std::span<const std::byte> bytes, std::vector<mapping_t>& tabl
         return Verdict::Truncated;
     }
     if (count > bytes.size() - cursor.at) {
-        return Verdict::Count;
+        return Verdict::Truncated; // too short for its count, refused before any record is read
     }
     std::uint64_t id = 0;
     std::uint64_t offset = 0;
@@ -132,7 +132,6 @@ Verdict Classify(const std::optional<REL::database::Error>& error) {
     const std::pair<std::string_view, Verdict> prefixes[] = {
         {"Unsupported address library format: ", Verdict::Format},
         {"Address library name length ", Verdict::NameLength},
-        {"Address library claims ", Verdict::Count},
         {"Address library record ", Verdict::ScaledWithoutSize},
     };
     if (error->message == "unhandled type") {

@@ -200,7 +200,8 @@ TEST(RELDecode, HeaderChecks) {
     struct Case {
         RelTest::HeaderFields fields;
         std::size_t recordBytes;
-        std::string message; // empty: accepted
+        std::string message; // empty: accepted, or the truncation report when cut
+        bool cut = false;
     };
     const std::string nineteen(19, 'n');
     const std::string twenty(20, 'n');
@@ -217,10 +218,9 @@ TEST(RELDecode, HeaderChecks) {
          "Unsupported address library format: 3\nCompiled IDDatabase version: 2\n"},
         {{.count = 1, .name = nineteen}, 1, ""},
         {{.count = 1, .name = twenty}, 1, "Address library name length 20 is above the limit of 19 bytes"},
-        {{.count = 5}, 4, "Address library claims 5 records, but only 4 bytes follow its header"},
-        {{.count = 0xFFFFFFFF},
-         1,
-         "Address library claims 4294967295 records, but only 1 bytes follow its header"},
+        // Too short for its count (every record takes a byte at least): refused before a table is made.
+        {{.count = 5}, 4, "", true},
+        {{.count = 0xFFFFFFFF}, 1, "", true},
         {{.count = 4}, 4, ""},
     };
     for (const auto& c : cases) {
@@ -230,6 +230,12 @@ TEST(RELDecode, HeaderChecks) {
             file.U8(0x11);
         }
         auto decoded = Decode(file.data);
+        if (c.cut) {
+            ASSERT_TRUE(decoded.error);
+            EXPECT_TRUE(decoded.error->truncated);
+            EXPECT_TRUE(decoded.table.empty());
+            continue;
+        }
         if (c.message.empty()) {
             EXPECT_FALSE(decoded.error);
             continue;
@@ -259,15 +265,7 @@ TEST(RELDecode, EveryCutIsRefused) {
         SCOPED_TRACE(testing::Message() << "cut at " << cut);
         auto decoded = Decode(std::span(whole).first(cut));
         ASSERT_TRUE(decoded.error);
-        // Inside the records a cut leaves too few bytes for the count (each record takes one at
-        // least) or ends a record early.
-        const bool countTooLarge =
-            cut >= RelTest::AllCodesHeaderSize && cut - RelTest::AllCodesHeaderSize < 10;
-        if (countTooLarge) {
-            EXPECT_EQ(decoded.error->message.rfind("Address library claims 10 records", 0), 0u);
-        } else {
-            EXPECT_TRUE(decoded.error->truncated);
-        }
+        EXPECT_TRUE(decoded.error->truncated);
     }
 }
 

@@ -49,6 +49,10 @@ TEST_F(RELLoad, AttachesWithoutDecodingButStillChecksTheHeader) {
         {RelTest::AllCodes(), {1, 14, 73, 0}, "Address library version mismatch.\nRead-in: 1.14.74.0"},
         {RelTest::AllCodes({1, 14, 73, 0}), GameVersion,
          "Address library version mismatch.\nRead-in: 1.14.73.0"},
+        // All four parts count, the build too.
+        {RelTest::AllCodes({1, 14, 74, 1}), GameVersion,
+         "Address library version mismatch.\nRead-in: 1.14.74.1"},
+        {RelTest::AllCodes(), {1, 14, 74, 1}, "Address library version mismatch.\nRead-in: 1.14.74.0"},
         {RelTest::Header({.count = 10, .format = 1}), GameVersion,
          "Unsupported address library format: 1\nCompiled IDDatabase version: 2\nThis means this script "
          "extender "
@@ -83,8 +87,7 @@ TEST_F(RELLoad, EveryCutLeavesNoTableBehind) {
         auto error = database.try_load_file(folder.Write("cut.bin", std::span(whole).first(cut)), GameVersion,
                                             section);
         ASSERT_TRUE(error);
-        EXPECT_TRUE(error->truncated || error->message.rfind("Address library claims 10 records", 0) == 0)
-            << error->message;
+        EXPECT_TRUE(error->truncated) << error->message;
         EXPECT_TRUE(database.table().empty());
     }
     // Had any cut left its section, this load would attach to a partial table.

@@ -274,11 +274,10 @@ std::optional<Error> header_t::read(istream_t& reader, header_t& header) {
         !reader.read_u32(header.address_count)) {
         return Truncated();
     }
-    // Every record takes at least its type byte: a larger count is refused before any table of
-    // count x 16 bytes is made for it.
+    // Every record takes at least its type byte: a file too short for its count is cut short, and
+    // is refused before any table of count x 16 bytes is made for it.
     if (header.address_count > reader.remaining()) {
-        return Invalid(fmt::format("Address library claims {} records, but only {} bytes follow its header",
-                                   header.address_count, reader.remaining()));
+        return Truncated();
     }
     return std::nullopt;
 }
