@@ -52,16 +52,17 @@ std::string ToHexString(std::uint32_t value) {
 
 namespace {
 // Game strings made for one group check stay held until the answer is known, then go newest first.
+// The menu manager is read anew for every test; without one no menu is open.
 template <std::size_t N> bool AnyMenuOpen(const std::array<const char*, N>& names) {
-    void* manager = *GameHost::MenuManagerSlot();
-    if (!manager) {
-        return false;
-    }
     std::array<GameString, N> slots{};
     std::size_t made = 0;
     bool open = false;
-    while (made < N && !open) {
-        GameHost::MakeGameString(&slots[made], names[made]);
+    for (std::size_t tested = 0; tested < N && !open; ++tested) {
+        void* manager = *GameHost::MenuManagerSlot();
+        if (!manager) {
+            continue;
+        }
+        GameHost::MakeGameString(&slots[made], names[tested]);
         open = GameHost::IsMenuOpen(manager, &slots[made]);
         ++made;
     }

@@ -14,7 +14,6 @@
 #include <spdlog/spdlog.h>
 
 #include <atomic>
-#include <cctype>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -101,13 +100,16 @@ class EventHandlerForMenu : public ISingleton<EventHandlerForMenu>,
         return RE::BSEventNotifyControl::kContinue;
     }
 
+    // ASCII letters fold, whatever locale the game has set.
     static bool MatchesMenuName(std::string_view name, std::string_view candidate) {
         if (name.size() != candidate.size()) {
             return false;
         }
+        const auto fold = [](char c) {
+            return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        };
         for (std::size_t i = 0; i < name.size(); ++i) {
-            if (std::tolower(static_cast<unsigned char>(name[i])) !=
-                std::tolower(static_cast<unsigned char>(candidate[i]))) {
+            if (fold(name[i]) != fold(candidate[i])) {
                 return false;
             }
         }
