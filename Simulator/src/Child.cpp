@@ -210,7 +210,7 @@ class Run {
             EndFrame(0);
             Finish(0);
         }
-        bool loaded = load(Host::LoadInterface());
+        bool loaded = load(scenario_.nullInterface ? nullptr : Host::LoadInterface());
         rec.Add(Kind::Host, "load", loaded ? "true" : "false");
         Host::DispatchMessages();
         for (const auto& event : first.events) {

@@ -95,6 +95,7 @@ struct Objects {
     Scenario scenario;
     alignas(16) std::uint8_t player[256];
     alignas(16) std::uint8_t menuManager[128];
+    alignas(16) std::uint8_t movedMenuManager[128]; // where a moving manager goes every other test
     ActorValueHandle handles[ActorValueSlots];
     const void* actorValueTable[ActorValueSlots];
     std::map<const void*, float> actorValues;
@@ -309,14 +310,18 @@ bool IsMenuOpen(void* manager, const GameString* name) {
     std::string menu(name ? ResolveEntry(name->entry) : std::string_view());
     std::lock_guard lock(w.mutex);
     w.menusAsked.insert(menu);
-    if (manager != w.menuManager) {
+    if (!manager || manager != menuManagerSlot) {
         // A null manager is the plugin's own choice to make; any other pointer is a breach.
         if (manager) {
-            TheRecorder().Add(Kind::Problem, "IsMenuOpen: not the menu manager");
+            TheRecorder().Add(Kind::Problem, "IsMenuOpen: not the menu manager the game holds now");
         } else {
             TheRecorder().Add(Kind::Host, "note", "IsMenuOpen asked with a null menu manager");
         }
         return false;
+    }
+    if (w.scenario.menuManagerMoves) {
+        // A manager pointer read before this test is stale from now on.
+        menuManagerSlot = manager == w.menuManager ? static_cast<void*>(w.movedMenuManager) : w.menuManager;
     }
     return w.openMenus.count(menu) != 0;
 }
@@ -437,6 +442,7 @@ void Create(const Scenario& scenario) {
     Store<std::uint8_t>(w.player, FormTypeOffset, 0x3E);
     Store<void*>(w.player, PlayerActorValues, actorValueVtable);
     std::memset(w.menuManager, 0, sizeof w.menuManager);
+    std::memset(w.movedMenuManager, 0, sizeof w.movedMenuManager);
     for (std::size_t i = 0; i < ActorValueSlots; ++i) {
         std::snprintf(w.handles[i].name, sizeof w.handles[i].name, "ActorValue#%zu", i);
         w.actorValueTable[i] = &w.handles[i];
@@ -495,7 +501,8 @@ void DeliverEvent(const MenuEvent& event) {
         std::lock_guard lock(w.mutex);
         sinks = w.sinks;
     }
-    MenuOpenCloseEvent record{{Intern(event.menu)}, event.opening};
+    // An empty name stands for an event without one: its name slot holds null.
+    MenuOpenCloseEvent record{{event.menu.empty() ? nullptr : Intern(event.menu)}, event.opening};
     TheRecorder().Add(Kind::Event, event.menu, event.opening ? "1" : "0");
     void* source = w.menuManager + MenuEventSourceOffset;
     for (void* sink : sinks) {

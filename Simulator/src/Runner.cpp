@@ -170,6 +170,33 @@ std::vector<std::string> AllLog(const RunRecord& record) {
     return lines;
 }
 
+// "[date time][level](file:line) message": every line that carries the message has the level named.
+void CheckLevels(const std::map<std::string, std::string>& levels, const RunRecord& record,
+                 std::vector<std::string>& failures) {
+    for (const auto& [message, want] : levels) {
+        bool seen = false;
+        for (const auto& f : record.frames) {
+            for (const auto& line : f.log) {
+                if (LogMessage(line) != message) {
+                    continue;
+                }
+                seen = true;
+                const auto open = line.find("][");
+                const auto close = line.find("](");
+                const std::string level = open < close && close != std::string::npos
+                                              ? line.substr(open + 2, close - open - 2)
+                                              : std::string();
+                if (level != want) {
+                    failures.push_back("run: log line " + Quote(line) + " is not at level " + Quote(want));
+                }
+            }
+        }
+        if (!seen) {
+            failures.push_back("run: log message " + Quote(message) + " is not written");
+        }
+    }
+}
+
 void CheckFrame(const Scenario& scenario, const FrameRecord& actual, const FrameExpect& e,
                 std::vector<std::string>& failures) {
     std::string where = "frame " + std::to_string(actual.frame) + " (" +
@@ -558,6 +585,7 @@ std::vector<std::string> Compare(const RunResult& result) {
         }
     }
     CountLog(e.logCount, log, "run", failures);
+    CheckLevels(e.logLevels, record, failures);
     CheckNotes(e.hostNotes, e.noHostNotes, record.HostValues("note"), "run", failures);
     if (e.sleeps) {
         auto got = record.HostValue("sleeps");

@@ -817,7 +817,7 @@ void ParseExpect(const Reader& reader, const toml::table& table, RunExpect& expe
                       "log",        "log_contains",     "no_log",        "console",   "console_contains",
                       "no_console", "messagebox",       "sound",         "queried",   "listeners",
                       "sinks",      "balanced_strings", "log_first",     "log_count", "sleeps",
-                      "host_notes", "no_host_notes",    "version_record"},
+                      "host_notes", "no_host_notes",    "version_record", "log_levels"},
                      "[expect]");
     if (auto* n = table.get("load")) {
         if (n->is_boolean()) {
@@ -883,6 +883,15 @@ void ParseExpect(const Reader& reader, const toml::table& table, RunExpect& expe
     }
     if (auto* n = table.get("log_count")) {
         expect.logCount = ParseCounts(reader, *n);
+    }
+    if (auto* n = table.get("log_levels")) {
+        const toml::table* levels = n->as_table();
+        if (!levels) {
+            reader.Fail(*n, "log_levels must be a table, e.g. { \"Zephyrun v10000 loaded\" = \"info\" }");
+        }
+        for (auto&& [key, value] : *levels) {
+            expect.logLevels[std::string(key.str())] = reader.String(value, "a level name");
+        }
     }
     if (auto* n = table.get("sleeps")) {
         expect.sleeps = static_cast<int>(reader.Integer(*n, "sleeps"));
@@ -977,7 +986,8 @@ Scenario Parse(const toml::table& root, const std::string& source) {
         if (!t) {
             reader.Fail(*n, "[host] is a table");
         }
-        reader.CheckKeys(*t, {"withhold", "newer", "refuse_listener", "messages", "plugin_handle"}, "[host]");
+        reader.CheckKeys(*t, {"withhold", "newer", "refuse_listener", "null_interface", "messages", "plugin_handle"},
+                         "[host]");
         if (auto* v = t->get("withhold")) {
             for (auto id : reader.Unsigneds(*v, "withhold")) {
                 scenario.withheld.insert(id);
@@ -990,6 +1000,9 @@ Scenario Parse(const toml::table& root, const std::string& source) {
         }
         if (auto* v = t->get("refuse_listener")) {
             scenario.refuseListener = reader.Bool(*v, "refuse_listener");
+        }
+        if (auto* v = t->get("null_interface")) {
+            scenario.nullInterface = reader.Bool(*v, "null_interface");
         }
         if (auto* v = t->get("messages")) {
             scenario.messages = reader.Unsigneds(*v, "messages");
@@ -1007,8 +1020,11 @@ Scenario Parse(const toml::table& root, const std::string& source) {
         }
         reader.CheckKeys(*t,
                          {"player", "menu_manager", "menus_open", "globals_absent", "globals_wrong_type",
-                          "speedmult", "fallspeedmult", "jump_mult"},
+                          "speedmult", "fallspeedmult", "jump_mult", "menu_manager_moves"},
                          "[game]");
+        if (auto* v = t->get("menu_manager_moves")) {
+            scenario.menuManagerMoves = reader.Bool(*v, "menu_manager_moves");
+        }
         if (auto* v = t->get("player")) {
             initial.player = reader.Bool(*v, "player");
         }

@@ -147,6 +147,7 @@ struct RunExpect {
     std::vector<std::string> logContains;
     std::vector<std::string> noLog;
     std::map<std::string, int> logCount;
+    std::map<std::string, std::string> logLevels; // exact message -> the level name of its lines
     std::vector<std::string> console;
     std::vector<std::string> consoleContains;
     std::vector<std::string> noConsole;
@@ -181,6 +182,7 @@ struct Scenario {
     std::set<std::uint32_t> withheld;
     std::set<std::uint32_t> newer;
     bool refuseListener = false;
+    bool nullInterface = false; // SFSEPlugin_Load is handed a null load interface
     std::vector<std::uint32_t> messages{0};
     std::uint32_t pluginHandle = 7;
 
@@ -190,6 +192,7 @@ struct Scenario {
     float speedMult = 100.0f;
     float fallSpeedMult = 100.0f;
     float jumpMult = 1.0f;
+    bool menuManagerMoves = false; // after every menu test the game holds its manager elsewhere
 
     std::vector<Frame> frames; // index = frame number, 0..frameCount
     RunExpect expect;

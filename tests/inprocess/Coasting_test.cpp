@@ -1,0 +1,27 @@
+// What the simulator cannot reach through a hosted run: a ramp step while coasting with the
+// jump-state handle missing. A hosted run cannot lose that handle once the jump has been seen.
+#include <gtest/gtest.h>
+
+#include "SpeedManager/SpeedManager.h"
+
+#include "Game.h"
+#include "InProcessGame.h"
+
+TEST(RampWhileCoasting, DecaysWithoutAskingWhetherThePlayerJumps) {
+    SetUpInProcessGame("zephyrun-coasting-test");
+    Sim::FrameState frame;
+    frame.openMenus = {"HUDMenu"};
+    Sim::Game::ApplyFrame(frame);
+    InitOnce();
+
+    // Switched off mid-air. Asking about the jump now would take the failure route of the missing
+    // handle, whose InitOnce takes the handle again.
+    auto& state = State();
+    state.speedToggled = false;
+    state.jumpDetected = true;
+    state.speedRamp.value = 50.0;
+    state.jumpStateGlobal = nullptr;
+    state.speedRamp.Update(400.0, 0.1, 1.05, 0.8, "SPEEDMULT", 1.0, false);
+    EXPECT_EQ(state.speedRamp.value, 40.0);
+    EXPECT_EQ(state.jumpStateGlobal, nullptr);
+}
