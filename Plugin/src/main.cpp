@@ -105,9 +105,7 @@ class EventHandlerForMenu : public ISingleton<EventHandlerForMenu>,
         if (name.size() != candidate.size()) {
             return false;
         }
-        const auto fold = [](char c) {
-            return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-        };
+        const auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
         for (std::size_t i = 0; i < name.size(); ++i) {
             if (fold(name[i]) != fold(candidate[i])) {
                 return false;

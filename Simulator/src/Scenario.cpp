@@ -813,10 +813,10 @@ VersionExpect ParseVersionExpect(const Reader& reader, const toml::node& node) {
 
 void ParseExpect(const Reader& reader, const toml::table& table, RunExpect& expect) {
     reader.CheckKeys(table,
-                     {"load",       "reject",           "exit_code",     "outcome",   "stdout",
-                      "log",        "log_contains",     "no_log",        "console",   "console_contains",
-                      "no_console", "messagebox",       "sound",         "queried",   "listeners",
-                      "sinks",      "balanced_strings", "log_first",     "log_count", "sleeps",
+                     {"load",       "reject",           "exit_code",      "outcome",   "stdout",
+                      "log",        "log_contains",     "no_log",         "console",   "console_contains",
+                      "no_console", "messagebox",       "sound",          "queried",   "listeners",
+                      "sinks",      "balanced_strings", "log_first",      "log_count", "sleeps",
                       "host_notes", "no_host_notes",    "version_record", "log_levels"},
                      "[expect]");
     if (auto* n = table.get("load")) {
@@ -986,8 +986,9 @@ Scenario Parse(const toml::table& root, const std::string& source) {
         if (!t) {
             reader.Fail(*n, "[host] is a table");
         }
-        reader.CheckKeys(*t, {"withhold", "newer", "refuse_listener", "null_interface", "messages", "plugin_handle"},
-                         "[host]");
+        reader.CheckKeys(
+            *t, {"withhold", "newer", "refuse_listener", "null_interface", "messages", "plugin_handle"},
+            "[host]");
         if (auto* v = t->get("withhold")) {
             for (auto id : reader.Unsigneds(*v, "withhold")) {
                 scenario.withheld.insert(id);

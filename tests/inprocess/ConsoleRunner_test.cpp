@@ -53,5 +53,5 @@ TEST(ConsoleRunner, TheCommandReachesTheGameBeforeItsTraceLine) {
     spdlog::set_default_logger(previous);
 
     EXPECT_EQ(ConsoleAndLog(record), (std::vector<std::string>{"C 0x14.setav jumpMult 0",
-                                                                "L   ConsoleCommand: 0x14.setav jumpMult 0"}));
+                                                               "L   ConsoleCommand: 0x14.setav jumpMult 0"}));
 }

@@ -83,9 +83,9 @@ Exact ExactValue(std::string_view number, bool hex) {
 
 Exact ExactValue(double magnitude, bool hex) {
     char text[200]; // a float below the normal range has at most 112 significant decimal digits
-    const auto written = hex ? std::to_chars(std::begin(text), std::end(text), magnitude, std::chars_format::hex)
-                             : std::to_chars(std::begin(text), std::end(text), magnitude,
-                                             std::chars_format::scientific, 160);
+    const auto written =
+        hex ? std::to_chars(std::begin(text), std::end(text), magnitude, std::chars_format::hex)
+            : std::to_chars(std::begin(text), std::end(text), magnitude, std::chars_format::scientific, 160);
     return ExactValue(std::string_view(text, static_cast<std::size_t>(written.ptr - text)), hex);
 }
 
