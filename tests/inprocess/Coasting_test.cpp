@@ -24,4 +24,5 @@ TEST(RampWhileCoasting, DecaysWithoutAskingWhetherThePlayerJumps) {
     state.speedRamp.Update(400.0, 0.1, 1.05, 0.8, "SPEEDMULT", 1.0, false);
     EXPECT_EQ(state.speedRamp.value, 40.0);
     EXPECT_EQ(state.jumpStateGlobal, nullptr);
+    state = SpeedManagerState{}; // the Windows build runs every in-process test in one process
 }
