@@ -11,6 +11,7 @@
 #include "Lockstep.h"
 #include "Os.h"
 #include "Record.h"
+#include "RunningGame.h"
 #include "VersionRecord.h"
 
 #include <cstring>
@@ -185,16 +186,18 @@ class Run {
         ApplyState(first, 0);
 
         std::string error;
+        std::string problem;
+        std::vector<std::string> hooks;
         rec.Add(Kind::Host, "library", "loading " + options_.pluginPath);
-        void* library = Os::LoadLibraryFile(Os::HostPath(options_.pluginPath), &error);
+        void* library = Os::LoadHookedLibrary(Os::HostPath(options_.pluginPath), &hooks, &problem, &error);
         if (!library) {
-            Finish(4, "the plugin library did not load: " + error);
+            Finish(4, "the plugin library did not load hooked: " + error);
         }
-        for (const auto& line : Os::InstallHooks(library, &error)) {
+        for (const auto& line : hooks) {
             rec.Add(Kind::Host, "hook", line);
         }
-        if (!error.empty()) {
-            rec.Add(Kind::Problem, error);
+        if (!problem.empty()) {
+            rec.Add(Kind::Problem, problem);
         }
         if (!reject.empty()) {
             rec.Add(Kind::Host, "load", "rejected");
@@ -269,12 +272,12 @@ class Run {
         if (scenario_.fault == LibraryFault::Reused) {
             std::string error;
             auto table = AddressLibrary::SortedTable(records);
-            if (!Os::CreateSharedTable(AddressLibrary::SectionName(scenario_.platform), TableBytes(table),
-                                       &error)) {
+            std::string section = AddressLibrary::SectionName(scenario_.platform);
+            if (!Os::CreateSharedTable(section, TableBytes(table), &error)) {
                 Finish(4, "cannot create the shared section: " + error);
             }
             rec.Add(Kind::Host, "section",
-                    "made beforehand: " + AddressLibrary::SectionName(scenario_.platform));
+                    "made beforehand: " + section + " as " + Os::RunSectionName(section));
         }
     }
 
@@ -358,6 +361,9 @@ class Run {
             rec.Add(Kind::Sleep, std::to_string(*slept));
             const Frame& frame = scenario_.frames[static_cast<std::size_t>(f)];
             ApplyState(frame, f);
+            if (scenario_.runningGame && scenario_.runningGame->lookAt == f) {
+                RunningGame::LookUpFromNewProcess(options_.runDir, scenario_.timeoutSeconds);
+            }
             if (!scenario_.stressMenuEvents) {
                 for (const auto& event : frame.events) {
                     Game::DeliverEvent(event);

@@ -12,4 +12,8 @@ int RunCourseCommand(const std::string& iniPath, const std::string& pluginPath, 
 // `check-binary`: the plugin library's imports and exports against the contract.
 int CheckBinaryCommand(const std::string& path, bool imports, bool exports);
 
+// `find-sections`: what another process finds under the address library's real section names
+// (RunningGame.h), a line per name.
+int FindSectionsCommand();
+
 } // namespace Sim

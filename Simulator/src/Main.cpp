@@ -127,6 +127,9 @@ int main(int argc, char** argv) {
     if (command == "child") {
         return Sim::RunHosted({args.scenario, args.plugin, args.run, args.timeout});
     }
+    if (command == "find-sections") {
+        return Sim::FindSectionsCommand();
+    }
     if (!args.ini.empty()) {
         return Sim::RunCourseCommand(args.ini, args.plugin, args.work, args.svg);
     }

@@ -2,6 +2,7 @@
 // What the simulator needs of the operating system; OsPosix.cpp and OsWindows.cpp.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,12 +10,20 @@ namespace Sim::Os {
 
 // The hosted plugin library.
 void* LoadLibraryFile(const std::string& path, std::string* error);
+// Loads the plugin with InstallHooks done before its initialisation runs (its static initialisers
+// already reach the address library's section). `report` gets InstallHooks' lines and `problem`
+// what it could not reach. Null with `error` when the library did not load or its hooks were not
+// in place before it ran: the process must then end at once.
+void* LoadHookedLibrary(const std::string& path, std::vector<std::string>* report, std::string* problem,
+                        std::string* error);
 void* FindSymbol(void* library, const char* name);
 
 // Points the plugin's calls of the lockstep functions (Sleep, GetKeyState, XInputGetState and the
-// Documents folder query) at the simulator. Natively the plugin binds to the executable's own
-// definitions by itself; on Windows its import-address table is patched. Returns a report line
-// per function; `error` is set when one could not be reached.
+// Documents folder query) at the simulator, and its section names into this run's own namespace
+// (OpenFileMappingW, CreateFileMappingW). Natively the plugin binds to the executable's own
+// definitions by itself and names its sections per process; on Windows its import-address table
+// is patched. Returns a report line per function; `error` is set when one could not be reached
+// (a plugin that imports no section function has no section to keep apart).
 std::vector<std::string> InstallHooks(void* library, std::string* error);
 
 // The documents folder the plugin is to see (set before the library is loaded).
@@ -26,12 +35,30 @@ std::uintptr_t MainModuleBase();
 // Loads the stand-in steam_api64 library beside the executable.
 bool LoadSteamModule(std::string* error);
 
-// Creates the named section the plugin's address library lives in, holding `table` (K entries of
-// 16 bytes); kept open until the process ends.
+// The name the section the plugin calls `sectionName` really has in this run: POSIX, as the
+// plugin itself names it (with the process ID and start time); Windows, in the run's namespace the
+// hooks give the plugin (the same prefix for every module of the run).
+std::string RunSectionName(const std::string& sectionName);
+// Creates this run's section `sectionName` (as the plugin reaches it) holding `table` (K entries
+// of 16 bytes); kept open until the process ends.
 bool CreateSharedTable(const std::string& sectionName, const std::vector<std::uint8_t>& table,
                        std::string* error);
 // POSIX names carry the process ID and start time; empty on Windows.
 std::string SectionSuffix();
+
+// Sections outside any run, as another process standing for the running game makes them.
+// The names a process reaches a section `sectionName` by without a run's namespace: Windows the
+// session-wide name itself; POSIX that name bare and as a plugin of this process names it (last:
+// the one HoldOutsideSection makes).
+std::vector<std::string> OutsideSectionNames(const std::string& sectionName);
+// Makes the section a plugin of this process would make, holding `table`, until the process ends
+// or ReleaseOutsideSection. One that exists already is shared when it holds the same bytes.
+bool HoldOutsideSection(const std::string& sectionName, const std::vector<std::uint8_t>& table,
+                        std::string* error);
+void ReleaseOutsideSection(const std::string& sectionName);
+// The bytes of the section of the OS name `osName` (from OutsideSectionNames); none when there is
+// no such section. A view's size is rounded up to whole pages on Windows.
+std::optional<std::vector<std::uint8_t>> ReadOutsideSection(const std::string& osName);
 
 std::string ExecutablePath();
 // A path the hosted side can open (wine: "Z:" before an absolute Unix path).

@@ -52,6 +52,15 @@ std::vector<std::string> InstallHooks(void*, std::string*) {
     return {"Sleep, GetKeyState, XInputGetState: defined by the executable; XDG_DOCUMENTS_DIR set"};
 }
 
+void* LoadHookedLibrary(const std::string& path, std::vector<std::string>* report, std::string* problem,
+                        std::string* error) {
+    void* library = LoadLibraryFile(path, error);
+    if (library) {
+        *report = InstallHooks(library, problem);
+    }
+    return library;
+}
+
 void SetDocumentsFolder(const std::string& path) {
     ::setenv("XDG_DOCUMENTS_DIR", path.c_str(), 1);
 }
@@ -109,9 +118,13 @@ std::string SectionSuffix() {
     return "." + std::to_string(::getpid()) + "." + start;
 }
 
+std::string RunSectionName(const std::string& sectionName) {
+    return "/" + sectionName + SectionSuffix();
+}
+
 bool CreateSharedTable(const std::string& sectionName, const std::vector<std::uint8_t>& table,
                        std::string* error) {
-    std::string name = "/" + sectionName + SectionSuffix();
+    std::string name = RunSectionName(sectionName);
     int fd = ::shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
     if (fd < 0) {
         *error = name + ": " + std::strerror(errno);
@@ -128,6 +141,40 @@ bool CreateSharedTable(const std::string& sectionName, const std::vector<std::ui
     }
     std::memcpy(view, table.data(), table.size());
     return true; // the descriptor and the view stay open for the rest of the run
+}
+
+std::vector<std::string> OutsideSectionNames(const std::string& sectionName) {
+    return {"/" + sectionName, RunSectionName(sectionName)};
+}
+
+bool HoldOutsideSection(const std::string& sectionName, const std::vector<std::uint8_t>& table,
+                        std::string* error) {
+    // The name is this process's own, so no earlier or parallel process can hold it.
+    return CreateSharedTable(sectionName, table, error);
+}
+
+void ReleaseOutsideSection(const std::string& sectionName) {
+    ::shm_unlink(RunSectionName(sectionName).c_str());
+}
+
+std::optional<std::vector<std::uint8_t>> ReadOutsideSection(const std::string& osName) {
+    int fd = ::shm_open(osName.c_str(), O_RDONLY, 0);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    std::vector<std::uint8_t> bytes;
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && info.st_size > 0) {
+        auto size = static_cast<std::size_t>(info.st_size);
+        void* view = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
+        if (view != MAP_FAILED) {
+            const auto* first = static_cast<const std::uint8_t*>(view);
+            bytes.assign(first, first + size);
+            ::munmap(view, size);
+        }
+    }
+    ::close(fd);
+    return bytes;
 }
 
 std::string ExecutablePath() {

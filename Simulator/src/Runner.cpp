@@ -2,6 +2,7 @@
 
 #include "AddressLibrary.h"
 #include "Os.h"
+#include "RunningGame.h"
 #include "VersionRecord.h"
 
 #include <algorithm>
@@ -436,6 +437,12 @@ RunResult Execute(const Scenario& scenario, const RunOptions& options) {
     fs::create_directories(runDir / "Documents", error);
     result.runDir = runDir.string();
 
+    bool holdsSections = scenario.runningGame && scenario.runningGame->holdsSections;
+    if (holdsSections && !RunningGame::HoldSections(&result.outcomeDetail)) {
+        result.outcome = "error";
+        return result;
+    }
+
     double timeout = options.timeoutSeconds.value_or(scenario.timeoutSeconds);
     std::vector<std::string> arguments = {"child",
                                           "--scenario",
@@ -453,6 +460,9 @@ RunResult Execute(const Scenario& scenario, const RunOptions& options) {
     result.stdoutText = ReadText(runDir / "stdout.txt");
     result.stderrText = ReadText(runDir / "stderr.txt");
 
+    if (holdsSections) {
+        result.gameSections = RunningGame::ReleaseSections();
+    }
     AddUnreadLog(result.record, runDir / "Documents");
     if (auto suffix = result.record.HostValue("section-suffix"); suffix && !suffix->empty()) {
         Os::RemoveSections({"/" + AddressLibrary::SectionName(Platform::Steam) + *suffix,
@@ -683,6 +693,7 @@ std::vector<std::string> Compare(const RunResult& result) {
             failures.push_back("frame " + std::to_string(f.frame) + ": contract breach: " + problem);
         }
     }
+    RunningGame::Compare(result, failures);
     return failures;
 }
 
@@ -705,6 +716,9 @@ void PrintTranscript(const RunResult& result, bool verbose) {
             continue;
         }
         out << "host  " << key << ": " << value << "\n";
+    }
+    for (const auto& line : result.gameSections) {
+        out << "game  after the run: " << line << "\n";
     }
     std::string previousState;
     int quietFrom = -1;

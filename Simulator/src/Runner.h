@@ -30,6 +30,7 @@ struct RunResult {
     std::string stdoutText;
     std::string stderrText;
     std::string runDir;
+    std::vector<std::string> gameSections; // what a running game's held sections hold after the run
 };
 
 // Runs the scenario in a child process and reads back what it recorded.

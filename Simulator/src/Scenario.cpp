@@ -907,12 +907,38 @@ void ParseExpect(const Reader& reader, const toml::table& table, RunExpect& expe
     }
 }
 
+void ParseRunningGame(const Reader& reader, const toml::table& root, Scenario& scenario) {
+    auto* n = root.get("running_game");
+    if (!n) {
+        return;
+    }
+    const toml::table* t = n->as_table();
+    if (!t) {
+        reader.Fail(*n, "[running_game] is a table");
+    }
+    reader.CheckKeys(*t, {"holds_sections", "look_at"}, "[running_game]");
+    RunningGameSetup game;
+    if (auto* v = t->get("holds_sections")) {
+        game.holdsSections = reader.Bool(*v, "holds_sections");
+    }
+    if (auto* v = t->get("look_at")) {
+        game.lookAt = static_cast<int>(reader.Integer(*v, "look_at"));
+        if (game.lookAt < 1 || game.lookAt > scenario.frameCount) {
+            reader.Fail(*v, "look_at is a frame of the run, from 1 to `frames`");
+        }
+    }
+    if (game.lookAt > scenario.frameCount) {
+        reader.Fail(*n, "a running game needs a frame to look on: `frames` is at least 1");
+    }
+    scenario.runningGame = game;
+}
+
 Scenario Parse(const toml::table& root, const std::string& source) {
     Reader reader(source);
     reader.CheckKeys(root,
                      {"name", "description", "platform", "ini", "frames", "timeout", "strict_console",
                       "stress_menu_events", "address_library", "host", "game", "frame", "expect",
-                      "settings_cases"},
+                      "settings_cases", "running_game"},
                      "the scenario header");
     Scenario scenario;
     scenario.sourcePath = source;
@@ -1065,6 +1091,7 @@ Scenario Parse(const toml::table& root, const std::string& source) {
         }
     }
     ParseFrames(reader, root, scenario, initial, cases ? &*cases : nullptr);
+    ParseRunningGame(reader, root, scenario);
     if (auto* n = root.get("expect")) {
         const toml::table* t = n->as_table();
         if (!t) {
@@ -1196,21 +1223,6 @@ std::optional<LibraryFault> LibraryFaultFromName(const std::string& name) {
         }
     }
     return std::nullopt;
-}
-
-bool FaultTouchesSection(LibraryFault fault) {
-    switch (fault) {
-    case LibraryFault::TruncatedRecords:
-    case LibraryFault::BadType:
-    case LibraryFault::MissingId:
-    case LibraryFault::LongName:
-    case LibraryFault::HugeCount:
-    case LibraryFault::ScaledZeroPointer:
-    case LibraryFault::Reused:
-        return true;
-    default:
-        return false;
-    }
 }
 
 } // namespace Sim

@@ -163,6 +163,12 @@ struct RunExpect {
     std::optional<VersionExpect> versionRecord;
 };
 
+// Another process standing for a Starfield that runs beside the run.
+struct RunningGameSetup {
+    bool holdsSections = false; // it holds the address library's sections under their real names
+    int lookAt = 1;             // the frame on which a process started then looks those names up
+};
+
 struct Scenario {
     std::string name;
     std::string description;
@@ -194,6 +200,8 @@ struct Scenario {
     float jumpMult = 1.0f;
     bool menuManagerMoves = false; // after every menu test the game holds its manager elsewhere
 
+    std::optional<RunningGameSetup> runningGame;
+
     std::vector<Frame> frames; // index = frame number, 0..frameCount
     RunExpect expect;
 
@@ -213,7 +221,5 @@ std::string PadButtonsText(std::uint16_t buttons);
 std::string MovementText(const Movement& movement);
 std::string LibraryFaultName(LibraryFault fault);
 std::optional<LibraryFault> LibraryFaultFromName(const std::string& name);
-// Faults whose file reaches the shared section: runs with them must not share it with others.
-bool FaultTouchesSection(LibraryFault fault);
 
 } // namespace Sim

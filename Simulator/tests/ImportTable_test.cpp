@@ -87,9 +87,18 @@ std::vector<std::uint8_t> MakeImage(const std::vector<Wanted>& imports, std::vec
     return image;
 }
 
+// Grouped by library, as the image lists them.
 const std::vector<Wanted> pluginImports = {
-    {"KERNEL32.dll", "CreateThread"}, {"KERNEL32.dll", "Sleep"}, {"USER32.dll", "GetKeyState"},
-    {"USER32.dll", "MessageBoxW"},    {"xinput1_4.dll", "", 2},  {"SHELL32.dll", "SHGetKnownFolderPath"},
+    {"KERNEL32.dll", "CreateThread"},
+    {"KERNEL32.dll", "Sleep"},
+    {"KERNEL32.dll", "OpenFileMappingW"},
+    {"KERNEL32.dll", "MapViewOfFile"},
+    {"KERNEL32.dll", "CreateFileMappingW"},
+    {"KERNEL32.dll", "OpenFileMappingA"},
+    {"USER32.dll", "GetKeyState"},
+    {"USER32.dll", "MessageBoxW"},
+    {"xinput1_4.dll", "", 2},
+    {"SHELL32.dll", "SHGetKnownFolderPath"},
 };
 
 TEST(ImportTable, MappedImageListsNamesOrdinalsAndSlots) {
@@ -131,9 +140,10 @@ TEST(ImportTable, HooksPatchExactlyTheLockstepSlots) {
     std::string error;
     auto report = Sim::Os::InstallHooks(image.data(), &error);
     EXPECT_EQ(error, "");
-    EXPECT_EQ(report.size(), 4u);
-    // Patched: Sleep, GetKeyState, XInputGetState #2, SHGetKnownFolderPath; kept: the others.
-    const bool patched[] = {false, true, true, false, true, true};
+    EXPECT_EQ(report.size(), 6u);
+    // Patched: Sleep, GetKeyState, XInputGetState #2, SHGetKnownFolderPath and the two section
+    // functions the plugin names its sections through; kept: the others.
+    const bool patched[] = {false, true, true, false, true, false, true, false, true, true};
     for (std::size_t i = 0; i < slots.size(); ++i) {
         bool changed = Slot(image, slots[i]) >> 32 != 0x7FF0; // bound slots all point up there
         EXPECT_EQ(changed, patched[i]) << pluginImports[i].name;
@@ -148,6 +158,8 @@ TEST(ImportTable, HooksReportWhatIsMissing) {
     EXPECT_NE(error.find("GetKeyState"), std::string::npos);
     EXPECT_NE(error.find("xinput1_4.dll!#2"), std::string::npos) << "by name is not by ordinal";
     EXPECT_NE(error.find("SHGetKnownFolderPath"), std::string::npos);
+    // Without section functions there is no section to keep apart.
+    EXPECT_EQ(error.find("FileMapping"), std::string::npos);
 }
 #endif
 
