@@ -69,6 +69,18 @@ TEST(Scenario, DefaultsAreAPlayableGame) {
     EXPECT_TRUE(s.frames[0].state.pad.connected);
     EXPECT_EQ(s.messages, (std::vector<std::uint32_t>{0}));
     EXPECT_FALSE(s.ini.has_value());
+    EXPECT_FALSE(s.runningGame.has_value()) << "no stand-in game unless asked for";
+}
+
+TEST(Scenario, RunningGame) {
+    auto held = Load("frames = 4\n[running_game]\nholds_sections = true\nlook_at = 3");
+    ASSERT_TRUE(held.runningGame);
+    EXPECT_TRUE(held.runningGame->holdsSections);
+    EXPECT_EQ(held.runningGame->lookAt, 3);
+    auto later = Load("frames = 2\n[running_game]");
+    ASSERT_TRUE(later.runningGame);
+    EXPECT_FALSE(later.runningGame->holdsSections);
+    EXPECT_EQ(later.runningGame->lookAt, 1);
 }
 
 // A folder with a case list and its files, for the settings cases.
@@ -223,7 +235,11 @@ INSTANTIATE_TEST_SUITE_P(
         Bad{"menus_contradict", "[[frame]]\nat = 1\nasked_menus = [\"HUDMenu\"]\nno_menus_asked = true",
             "contradicts"},
         Bad{"version_text", "[expect.version_record]\ncompatible = [\"1.14\"]", "is not a version"},
-        Bad{"version_unknown_field", "[expect.version_record]\nbuild = 1", "unknown key `build`"}),
+        Bad{"version_unknown_field", "[expect.version_record]\nbuild = 1", "unknown key `build`"},
+        Bad{"look_beyond_the_end", "frames = 3\n[running_game]\nlook_at = 4", "from 1 to `frames`"},
+        Bad{"look_at_the_load", "frames = 3\n[running_game]\nlook_at = 0", "from 1 to `frames`"},
+        Bad{"running_game_without_frames", "frames = 0\n[running_game]", "`frames` is at least 1"},
+        Bad{"running_game_unknown_key", "[running_game]\nholds = true", "unknown key `holds`"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ScenarioNames, KeysAndButtons) {
