@@ -5,9 +5,10 @@
 
 namespace Sim {
 
-// `--ini PATH`: the jump course with the player's settings, as a terminal chart and an SVG file.
+// `--ini PATH`: the jump course with the player's settings and the defaults, as a terminal chart and
+// an HTML report.
 int RunCourseCommand(const std::string& iniPath, const std::string& pluginPath, const std::string& workDir,
-                     const std::string& svgPath);
+                     const std::string& reportPath);
 
 // `check-binary`: the plugin library's imports and exports against the contract.
 int CheckBinaryCommand(const std::string& path, bool imports, bool exports);

@@ -1,13 +1,17 @@
-// The jump course for players: their settings file, a fixed run of walking, sprinting, sliding
-// and jumping, and the SPEEDMULT and FALLSPEEDMULT curves that come out of it.
+// The jump course for players: their settings file and the defaults, each run through five legs
+// (a walking, a sneaking and a sprinting take-off, and a slide followed by a jump inside and after
+// the sliding bonus), written as an HTML report and, for developers, printed to the terminal.
 
 #include "Commands.h"
+#include "Preview.h"
 #include "Runner.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iomanip>
 #include <iostream>
 #include <sstream>
@@ -16,54 +20,75 @@ namespace fs = std::filesystem;
 
 namespace Sim {
 
+namespace Preview {
+
+const std::vector<KnownSetting>& KnownSettings() {
+    static const std::vector<KnownSetting> settings = {
+        {"GeneralMajor", "EffectShaderForSpeedupOn", "true", 'b'},
+        {"GeneralMajor", "EsmNotLoadCheckOn", "false", 'b'},
+        {"GeneralMajor", "SpeedManagerKey1", "T", 's'},
+        {"GeneralMajor", "SpeedManagerKey2", "T", 's'},
+        {"GeneralMajor", "EffectShaderFormIDForSpeedUp", "000ef400", 's'},
+        {"GeneralMajor", "ControllerButton", "RB", 's'},
+        {"GeneralMajor", "SlidingBonusCount", "20", 'i'},
+        {"GeneralMajor", "MultiplierMinThreshold", "0.1", 'f'},
+        {"GeneralMajor", "MultiplierMaxThreshold", "400.0", 'f'},
+        {"GeneralMajor", "MultiplierDownRate", "0.8", 'f'},
+        {"GeneralMajor", "MultiplierUpRate", "1.05", 'f'},
+        {"GeneralMajor", "FallspeedMultiplierMinThreshold", "0.1", 'f'},
+        {"GeneralMajor", "FallspeedMultiplierMaxThreshold", "75.0", 'f'},
+        {"GeneralMajor", "FallspeedMultiplierDownRate", "0.9", 'f'},
+        {"GeneralMajor", "FallspeedMultiplierUpRate", "1.05", 'f'},
+        {"GeneralMajor", "CrouchPowerRatio", "2.0", 'f'},
+        {"GeneralMajor", "SprintPowerRatio", "0.7", 'f'},
+        {"GeneralMajor", "FirstJumpMultiplier", "3.0", 'f'},
+        {"GeneralMinor", "FxWwiseEffectOn", "true", 'b'},
+        {"GeneralMinor", "FxWwiseEffectID", "OBJ_MQ104B_Computer_Repair", 's'},
+        {"GeneralMinor", "TimePerFrame", "50", 'i'},
+        {"Debug", "LogLevel", "0", 'i'},
+    };
+    return settings;
+}
+
+const KnownSetting* FindSetting(const std::string& section, const std::string& key) {
+    for (const auto& s : KnownSettings()) {
+        if (section == s.section && key == s.key) {
+            return &s;
+        }
+    }
+    return nullptr;
+}
+
+const std::vector<Leg>& Legs() {
+    // The binding is pressed on frame 3; frame 1 is the first pass of play.
+    static const std::vector<Leg> legs = {
+        {"walking", "Walking take-off", "Switched on while walking, a jump of 10 frames, then standing.", 6, 16, 0,
+         0, {{1, "walking"}, {6, "walking+airborne"}, {16, "walking"}, {18, "standing"}}},
+        {"sneaking", "Sneaking take-off", "Switched on while sneaking, a jump of 10 frames, then sneaking on.", 6,
+         16, 0, 0,
+         {{1, "sneaking+walking"}, {6, "sneaking+walking+airborne"}, {16, "sneaking+walking"}, {18, "sneaking"}}},
+        {"sprinting", "Sprinting take-off, long flight",
+         "Switched on while sprinting, a flight of 30 frames (long enough to reach the cap), then standing.", 6, 36,
+         0, 0, {{1, "sprinting"}, {6, "sprinting+airborne"}, {36, "sprinting"}, {38, "standing"}}},
+        {"slide-inside", "Slide, then a jump inside the sliding bonus",
+         "Sprinting, a slide on frames 5 to 8, walking, a jump 5 frames after the slide (inside the default "
+         "bonus of 20 frames).",
+         13, 23, 5, 8,
+         {{1, "sprinting"}, {5, "sprinting+sliding"}, {9, "walking"}, {13, "walking+airborne"}, {23, "walking"},
+          {25, "standing"}}},
+        {"slide-outside", "Slide, then a jump after the sliding bonus",
+         "The same slide, then a jump 25 frames after it (outside the default bonus of 20 frames).", 33, 43, 5, 8,
+         {{1, "sprinting"}, {5, "sprinting+sliding"}, {9, "walking"}, {33, "walking+airborne"}, {43, "walking"},
+          {45, "standing"}}},
+    };
+    return legs;
+}
+
+} // namespace Preview
+
 namespace {
 
-// Take-off while walking, a sprint jump, a slide jump, then standing while the bonus decays.
-const char* const course = R"(
-name = "jump-course"
-description = "The jump course: a walking take-off, a sprint jump, a slide jump, landing and decay."
-frames = 80
-
-[[frame]]
-at = 1
-movement = "walking"
-
-[[frame]]
-at = "3..3"
-hold = ["T"]
-
-[[frame]]
-at = 5
-movement = "walking+airborne"
-
-[[frame]]
-at = 9
-movement = "walking"
-
-[[frame]]
-at = 11
-movement = "sprinting"
-
-[[frame]]
-at = 12
-movement = "sprinting+airborne"
-
-[[frame]]
-at = 18
-movement = "sprinting"
-
-[[frame]]
-at = 20
-movement = "sprinting+sliding"
-
-[[frame]]
-at = 22
-movement = "sprinting+sliding+airborne"
-
-[[frame]]
-at = 28
-movement = "standing"
-)";
+using namespace Preview;
 
 std::string TomlString(const std::string& text) {
     std::string out = "\"";
@@ -85,9 +110,9 @@ std::string TomlString(const std::string& text) {
             out += "\\t";
             break;
         default:
-            if (static_cast<unsigned char>(c) < 0x20) {
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
                 char escaped[8];
-                std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+                std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned char>(c));
                 out += escaped;
             } else {
                 out.push_back(c);
@@ -97,143 +122,224 @@ std::string TomlString(const std::string& text) {
     return out + "\"";
 }
 
-struct Point {
-    int frame;
-    double speed;
-    double fall;
-    std::string movement;
-};
-
-std::string Bar(double value, double low, double high, int width, char mark) {
-    if (!(high > low)) {
-        return "";
+// Every key and button held at once on the frame of the press: whatever the player bound is
+// pressed, as long as something is bound.
+std::string PressEverything() {
+    std::string keys;
+    for (int vk = 1; vk <= 0xFE; ++vk) {
+        char code[8];
+        std::snprintf(code, sizeof code, "\"0x%02X\"", vk);
+        keys += (vk > 1 ? ", " : "") + std::string(code);
     }
-    int length = static_cast<int>(std::lround((value - low) / (high - low) * width));
-    return std::string(static_cast<std::size_t>(std::clamp(length, 0, width)), mark);
+    return "[[frame]]\nat = \"3..3\"\nnote = \"the binding pressed\"\nhold = [" + keys +
+           "]\npad = [\"A\", \"B\", \"X\", \"Y\", \"LB\", \"RB\"]\nleft_trigger = 255\nright_trigger = 255\n";
 }
 
-void WriteSvg(const std::string& path, const std::vector<Point>& points) {
-    const double width = 900, height = 420, left = 60, right = 20, top = 30, bottom = 40;
-    double low = 0, high = 1;
-    for (const auto& p : points) {
-        high = std::max({high, p.speed, p.fall});
-        low = std::min({low, p.speed, p.fall});
+std::string LegScenario(const Leg& leg, const std::string& name, const std::optional<std::string>& ini) {
+    std::ostringstream out;
+    if (ini) {
+        out << "ini = " << TomlString(*ini) << "\n";
     }
-    int frames = points.empty() ? 1 : points.back().frame;
-    auto x = [&](int frame) { return left + (width - left - right) * frame / std::max(1, frames); };
-    auto y = [&](double value) { return top + (height - top - bottom) * (high - value) / (high - low); };
-    std::ofstream svg(path);
-    svg << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << width << "\" height=\"" << height
-        << "\" font-family=\"sans-serif\" font-size=\"12\">\n"
-        << "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n"
-        << "<text x=\"" << left
-        << "\" y=\"18\">Zephyrun jump course: SPEEDMULT (blue) and FALLSPEEDMULT (red) per "
-           "frame</text>\n";
-    for (int i = 0; i <= 4; ++i) {
-        double value = low + (high - low) * i / 4;
-        svg << "<line x1=\"" << left << "\" x2=\"" << width - right << "\" y1=\"" << y(value) << "\" y2=\""
-            << y(value) << "\" stroke=\"#ddd\"/>\n<text x=\"4\" y=\"" << y(value) + 4 << "\">"
-            << std::lround(value) << "</text>\n";
+    out << "name = \"" << name << "\"\ndescription = " << TomlString(leg.what) << "\nframes = " << LegFrames
+        << "\ntimeout = 30\n\n[game]\nspeedmult = " << BaseSpeed << "\nfallspeedmult = " << BaseFall
+        << "\njump_mult = " << BaseJump << "\n\n";
+    for (const auto& [frame, movement] : leg.movement) {
+        out << "[[frame]]\nat = " << frame << "\nmovement = \"" << movement << "\"\n\n";
     }
-    for (int frame = 0; frame <= frames; frame += 10) {
-        svg << "<text x=\"" << x(frame) - 6 << "\" y=\"" << height - 18 << "\">" << frame << "</text>\n";
-    }
-    // Airborne frames shaded.
-    for (const auto& p : points) {
-        if (p.movement.find("airborne") != std::string::npos) {
-            svg << "<rect x=\"" << x(p.frame) - (x(1) - x(0)) / 2 << "\" y=\"" << top << "\" width=\""
-                << x(1) - x(0) << "\" height=\"" << height - top - bottom << "\" fill=\"#eef\"/>\n";
-        }
-    }
-    auto line = [&](auto value, const char* colour) {
-        svg << "<polyline fill=\"none\" stroke=\"" << colour << "\" stroke-width=\"2\" points=\"";
-        for (const auto& p : points) {
-            svg << x(p.frame) << "," << y(value(p)) << " ";
-        }
-        svg << "\"/>\n";
-    };
-    line([](const Point& p) { return p.speed; }, "#1f5fbf");
-    line([](const Point& p) { return p.fall; }, "#c0392b");
-    svg << "<text x=\"" << left << "\" y=\"" << height - 4
-        << "\">frame (airborne frames shaded)</text>\n</svg>\n";
+    out << PressEverything();
+    return out.str();
 }
 
-} // namespace
-
-int RunCourseCommand(const std::string& iniPath, const std::string& pluginPath, const std::string& workDir,
-                     const std::string& svgPath) {
-    std::ifstream file(iniPath, std::ios::binary);
-    if (!file) {
-        std::cerr << "cannot read the settings file " << iniPath << "\n";
-        return 2;
-    }
-    std::string ini((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    std::error_code error;
-    fs::create_directories(workDir, error);
-    fs::path scenarioPath = fs::path(workDir) / "jump-course.toml";
+LegRun RunLeg(const Leg& leg, const std::string& who, const std::optional<std::string>& ini,
+              const std::string& pluginPath, const std::string& workDir) {
+    LegRun run;
+    const std::string name = "preview-" + leg.id + "-" + who;
+    fs::path scenarioPath = fs::path(workDir) / (name + ".toml");
     {
         std::ofstream out(scenarioPath, std::ios::binary | std::ios::trunc);
-        out << "ini = " << TomlString(ini) << "\n" << course;
+        out << LegScenario(leg, name, ini);
     }
     Scenario scenario;
     try {
         scenario = LoadScenarioFile(scenarioPath.string());
     } catch (const ScenarioError& e) {
-        std::cerr << e.what() << "\n";
-        return 2;
+        run.failure = e.what();
+        return run;
     }
     RunOptions options;
     options.scenarioPath = scenarioPath.string();
     options.pluginPath = pluginPath;
     options.workDir = workDir;
     RunResult result = Execute(scenario, options);
-    if (result.outcome != "completed") {
-        PrintTranscript(result, false);
-        std::cout << "The jump course did not complete: " << result.outcome << "\n";
+    run.completed = result.outcome == "completed";
+    if (!run.completed) {
+        run.failure = result.outcome + (result.outcomeDetail.empty() ? "" : ": " + result.outcomeDetail);
+        for (const auto& line : {result.stdoutText, result.stderrText}) {
+            if (!line.empty()) {
+                run.failure += "\n" + line;
+            }
+        }
+    }
+    double milliseconds = 0.0;
+    bool anySleep = false;
+    std::string movement = "standing";
+    for (const auto& f : result.record.frames) {
+        for (const auto& line : f.log) {
+            run.log.push_back(LogMessage(line));
+        }
+        for (const auto& line : f.console) {
+            run.console.emplace_back(f.frame, line);
+            if (line.find("zzZephyrun.StartManager") != std::string::npos) {
+                run.switchedOn = true;
+            }
+        }
+        for (const auto& sound : f.sounds) {
+            run.sounds.push_back(sound);
+        }
+        if (f.frame < 1 || !f.ran) {
+            continue;
+        }
+        if (auto m = leg.movement.find(f.frame); m != leg.movement.end()) {
+            movement = m->second;
+        }
+        if (f.sleep) {
+            milliseconds += *f.sleep;
+            anySleep = anySleep || *f.sleep > 0;
+        }
+        auto value = [&](const char* key, double fallback) {
+            auto it = f.values.find(key);
+            return it == f.values.end() ? fallback : it->second;
+        };
+        run.shader = run.shader || value("shader", 0.0) != 0.0;
+        run.polledKeys.insert(f.polledKeys.begin(), f.polledKeys.end());
+        run.padPolled = run.padPolled || f.padPolls > 0;
+        run.samples.push_back({f.frame, milliseconds / 1000.0, value("SPEEDMULT", BaseSpeed),
+                               value("FALLSPEEDMULT", BaseFall), value("jumpMult", BaseJump), movement});
+    }
+    if (!anySleep) {
+        run.timeInFrames = true;
+        for (auto& s : run.samples) {
+            s.seconds = s.frame;
+        }
+    }
+    return run;
+}
+
+std::vector<LegRun> RunLegs(const std::string& who, const std::optional<std::string>& ini,
+                            const std::string& pluginPath, const std::string& workDir) {
+    std::vector<std::future<LegRun>> pending;
+    for (const auto& leg : Legs()) {
+        pending.push_back(std::async(std::launch::async, RunLeg, std::cref(leg), who, ini, pluginPath, workDir));
+    }
+    std::vector<LegRun> runs;
+    for (auto& p : pending) {
+        runs.push_back(p.get());
+    }
+    return runs;
+}
+
+std::string Bar(double value, double low, double high, int width, char mark) {
+    int length = static_cast<int>(std::lround((value - low) / (high - low) * width));
+    return std::string(static_cast<std::size_t>(std::clamp(length, 0, width)), mark);
+}
+
+// The last frame on which either curve is off its base, plus a few frames: where a leg's chart ends.
+int LastChangedFrame(const LegRun& run) {
+    int last = 0;
+    for (const auto& s : run.samples) {
+        if (s.speed != BaseSpeed || s.fall != BaseFall) {
+            last = s.frame;
+        }
+    }
+    return last;
+}
+
+void PrintTerminal(const Course& course) {
+    std::cout << "Jump course with "
+              << (course.settings.present ? course.settings.path : "no settings file (the defaults)") << "\n";
+    for (const auto& p : course.settings.problems) {
+        std::cout << "  problem" << (p.line > 0 ? " on line " + std::to_string(p.line) : std::string()) << ": "
+                  << p.text << "\n";
+    }
+    for (std::size_t i = 0; i < Legs().size(); ++i) {
+        const Leg& leg = Legs()[i];
+        const LegRun& run = course.yours[i];
+        std::cout << "\n== " << leg.title << "\n";
+        if (!run.completed) {
+            std::cout << "The run did not complete: " << run.failure << "\n";
+            continue;
+        }
+        std::cout << "Console lines:\n";
+        for (const auto& [frame, line] : run.console) {
+            std::cout << std::setw(5) << frame << "  " << line << "\n";
+        }
+        // Fixed scales, the same for every run: SPEEDMULT 0..600, FALLSPEEDMULT 0..120.
+        const int shown = std::max(LastChangedFrame(run), leg.landing) + 3;
+        std::cout << "\nframe  movement                    SPEEDMULT (0..600)                            "
+                     "FALLSPEEDMULT (0..120)\n";
+        for (const auto& s : run.samples) {
+            if (s.frame > shown) {
+                break;
+            }
+            std::ostringstream row;
+            row << std::setw(5) << s.frame << "  " << std::left << std::setw(26) << s.movement << std::right
+                << std::setw(9) << std::fixed << std::setprecision(2) << s.speed << " " << std::left
+                << std::setw(34) << Bar(s.speed, 0, 600, 34, '#') << std::right << std::setw(9) << s.fall << " "
+                << Bar(s.fall, 0, 120, 34, '=');
+            std::cout << row.str() << "\n";
+        }
+    }
+}
+
+} // namespace
+
+int RunCourseCommand(const std::string& iniPath, const std::string& pluginPath, const std::string& workDir,
+                     const std::string& reportPath) {
+    Course course;
+    course.pluginPath = pluginPath;
+    std::error_code error;
+    const bool present = fs::is_regular_file(iniPath, error);
+    std::optional<std::string> ini;
+    if (present) {
+        std::ifstream file(iniPath, std::ios::binary);
+        if (!file) {
+            std::cerr << "cannot read the settings file " << iniPath << "\n";
+            return 2;
+        }
+        ini = std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    } else if (fs::exists(iniPath, error)) {
+        std::cerr << iniPath << " is not a file\n";
+        return 2;
+    }
+    fs::create_directories(workDir, error);
+    std::cout << "Running the jump course (" << Legs().size() << " take-offs) with "
+              << (present ? "your settings" : "the defaults") << " and with the defaults...\n"
+              << std::flush;
+    auto yours = std::async(std::launch::async, RunLegs, "yours", ini, pluginPath, workDir);
+    course.defaults = RunLegs("defaults", std::nullopt, pluginPath, workDir);
+    course.yours = yours.get();
+    course.settings = ExamineSettings(iniPath, present, ini.value_or(""), course.yours.front());
+
+    PrintTerminal(course);
+    bool completed = true;
+    for (const auto& runs : {course.yours, course.defaults}) {
+        for (const auto& run : runs) {
+            completed = completed && run.completed;
+        }
+    }
+    {
+        std::ofstream out(reportPath, std::ios::binary | std::ios::trunc);
+        out << Report(course);
+        if (!out) {
+            std::cerr << "cannot write the report " << reportPath << "\n";
+            return 2;
+        }
+    }
+    std::cout << "\nReport written to " << reportPath << "\n";
+    if (!completed) {
+        std::cout << "Some runs of the jump course did not complete; the report says which.\n";
         return 1;
     }
-
-    std::cout << "Jump course with " << iniPath << "\n\nConsole lines:\n";
-    for (const auto& f : result.record.frames) {
-        for (const auto& line : f.console) {
-            std::cout << std::setw(5) << f.frame << "  " << line << "\n";
-        }
-    }
-    std::vector<Point> points;
-    double speedLow = 1e300, speedHigh = -1e300, fallLow = 1e300, fallHigh = -1e300;
-    for (const auto& f : result.record.frames) {
-        if (!f.ran) {
-            continue;
-        }
-        auto speed = f.values.find("SPEEDMULT");
-        auto fall = f.values.find("FALLSPEEDMULT");
-        if (speed == f.values.end() || fall == f.values.end()) {
-            continue;
-        }
-        std::string movement =
-            f.frame < static_cast<int>(scenario.frames.size())
-                ? MovementText(scenario.frames[static_cast<std::size_t>(f.frame)].state.movement)
-                : "";
-        points.push_back({f.frame, speed->second, fall->second, movement});
-        speedLow = std::min(speedLow, speed->second);
-        speedHigh = std::max(speedHigh, speed->second);
-        fallLow = std::min(fallLow, fall->second);
-        fallHigh = std::max(fallHigh, fall->second);
-    }
-    // Each curve on its own scale, from its lowest to its highest value.
-    std::cout << "\nframe  movement                    SPEEDMULT                                     "
-                 "FALLSPEEDMULT\n";
-    for (const auto& p : points) {
-        std::ostringstream row;
-        row << std::setw(5) << p.frame << "  " << std::left << std::setw(26) << p.movement << std::right
-            << std::setw(9) << std::fixed << std::setprecision(2) << p.speed << " " << std::left
-            << std::setw(34) << Bar(p.speed, speedLow - (speedHigh - speedLow) / 34, speedHigh, 34, '#')
-            << std::right << std::setw(9) << p.fall << " "
-            << Bar(p.fall, fallLow - (fallHigh - fallLow) / 34, fallHigh, 34, '=');
-        std::cout << row.str() << "\n";
-    }
-    WriteSvg(svgPath, points);
-    std::cout << "\nChart written to " << svgPath << "\n";
     return 0;
 }
 

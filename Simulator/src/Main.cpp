@@ -19,9 +19,10 @@ namespace {
 const char* const usage = R"(usage:
   zephyrun-sim [run] SCENARIO.toml [--plugin LIB] [--work DIR] [--timeout SECONDS] [--verbose] [--quiet]
       Runs a scenario against the plugin library and compares the run with its expectations.
-  zephyrun-sim --ini PATH [--plugin LIB] [--svg FILE] [--work DIR]
-      Runs the jump course with your settings file; prints the console lines and a chart of
-      SPEEDMULT and FALLSPEEDMULT per frame, and writes the chart as an SVG picture.
+  zephyrun-sim --ini PATH [--plugin LIB] [--report FILE] [--work DIR]
+      Runs the jump course with your settings file and with the defaults; prints the settings
+      problems, the console lines and a chart of SPEEDMULT and FALLSPEEDMULT per frame, and
+      writes an HTML report (default zephyrun-preview.html).
   zephyrun-sim check-binary LIB [--imports] [--exports]
       Checks the plugin library's imports and exports against the binary contract.
 
@@ -33,7 +34,7 @@ struct Arguments {
     std::string plugin = ZEPHYRUN_SIM_DEFAULT_PLUGIN;
     std::string work;
     std::string ini;
-    std::string svg = "zephyrun-course.svg";
+    std::string report = "zephyrun-preview.html";
     std::string scenario;
     std::string run;
     std::optional<double> timeout;
@@ -66,8 +67,8 @@ bool Parse(int argc, char** argv, Arguments& args) {
             if (!value(args.ini)) {
                 return false;
             }
-        } else if (a == "--svg") {
-            if (!value(args.svg)) {
+        } else if (a == "--report") {
+            if (!value(args.report)) {
                 return false;
             }
         } else if (a == "--scenario") {
@@ -131,7 +132,7 @@ int main(int argc, char** argv) {
         return Sim::FindSectionsCommand();
     }
     if (!args.ini.empty()) {
-        return Sim::RunCourseCommand(args.ini, args.plugin, args.work, args.svg);
+        return Sim::RunCourseCommand(args.ini, args.plugin, args.work, args.report);
     }
     if (command == "check-binary") {
         if (args.positional.size() != 2) {

@@ -1,0 +1,648 @@
+// The preview's HTML report: one self-contained page (no file or network beside it) with the
+// settings problems at the top, a summary, and per take-off the curves of SPEEDMULT, FALLSPEEDMULT
+// and jumpMult with the player's settings beside the defaults, on fixed scales.
+
+#include "Preview.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+
+namespace Sim::Preview {
+
+namespace {
+
+std::string Html(const std::string& text) {
+    std::string out;
+    for (unsigned char c : text) {
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\'':
+            out += "&#39;";
+            break;
+        default:
+            if (c < 0x20 && c != '\n' && c != '\t') {
+                char escaped[8];
+                std::snprintf(escaped, sizeof escaped, "\\u%04X", c);
+                out += escaped;
+            } else {
+                out.push_back(static_cast<char>(c));
+            }
+        }
+    }
+    return out;
+}
+
+std::string Number(double value, int decimals = 1) {
+    if (std::isnan(value)) {
+        return "not a number";
+    }
+    if (std::isinf(value)) {
+        return value > 0 ? "infinite" : "minus infinite";
+    }
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    std::string out = text;
+    if (out.find('.') != std::string::npos) {
+        out.erase(out.find_last_not_of('0') + 1);
+        if (out.back() == '.') {
+            out.pop_back();
+        }
+    }
+    return out == "-0" ? "0" : out;
+}
+
+// Numbers in the page's data: finite, short, never a locale's comma.
+std::string Data(double value) {
+    if (!std::isfinite(value)) {
+        return "null";
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, "%.4g", value);
+    return text;
+}
+
+struct Measures {
+    bool started = false;
+    double firstBonus = 0.0; // SPEEDMULT above base on the take-off frame
+    double firstFall = 0.0;  // FALLSPEEDMULT below base on the take-off frame
+    double peak = 0.0;
+    double jumpBefore = 0.0; // jumpMult on the frame before the take-off
+    bool bonus = false;              // the take-off raised SPEEDMULT or lowered FALLSPEEDMULT at all
+    std::optional<double> goneAfter; // seconds from landing until both bonuses are gone
+    double lastSeconds = 0.0;
+    int shownFrame = 0; // the chart's last frame
+};
+
+const Sample* At(const LegRun& run, int frame) {
+    for (const auto& s : run.samples) {
+        if (s.frame == frame) {
+            return &s;
+        }
+    }
+    return nullptr;
+}
+
+Measures Measure(const Leg& leg, const LegRun& run) {
+    Measures m;
+    m.started = run.switchedOn;
+    int lastChanged = 0;
+    for (const auto& s : run.samples) {
+        m.peak = std::max(m.peak, s.speed);
+        if (s.speed != BaseSpeed || s.fall != BaseFall) {
+            lastChanged = s.frame;
+        }
+    }
+    if (const Sample* s = At(run, leg.takeOff)) {
+        m.firstBonus = s->speed - BaseSpeed;
+        m.firstFall = BaseFall - s->fall;
+    }
+    if (const Sample* s = At(run, leg.takeOff - 1)) {
+        m.jumpBefore = s->jump;
+    }
+    m.bonus = lastChanged >= leg.takeOff;
+    const Sample* landing = At(run, leg.landing);
+    if (!run.samples.empty()) {
+        m.lastSeconds = run.samples.back().seconds - (landing ? landing->seconds : 0.0);
+    }
+    if (const Sample* gone = At(run, lastChanged + 1); gone && landing) {
+        m.goneAfter = std::max(0.0, gone->seconds - landing->seconds);
+    }
+    m.shownFrame = std::min(std::max(lastChanged, leg.landing) + 6,
+                            run.samples.empty() ? 0 : run.samples.back().frame);
+    return m;
+}
+
+std::string Seconds(const LegRun& run, double value) {
+    return run.timeInFrames ? Number(value, 0) + " frames" : Number(value, 2) + " s";
+}
+
+struct Scale {
+    double low;
+    double high;
+};
+
+// Fixed scales, widened only when a curve leaves them (the page then says so).
+Scale SpeedScale(const std::vector<const LegRun*>& runs, bool& widened) {
+    Scale scale{0.0, 600.0};
+    for (const LegRun* run : runs) {
+        for (const auto& s : run->samples) {
+            for (double v : {s.speed, s.fall}) {
+                if (std::isfinite(v) && v > scale.high) {
+                    scale.high = std::ceil((v + 20) / 100) * 100;
+                    widened = true;
+                }
+                if (std::isfinite(v) && v < scale.low) {
+                    scale.low = std::floor((v - 20) / 100) * 100;
+                    widened = true;
+                }
+            }
+        }
+    }
+    return scale;
+}
+
+Scale JumpScale(const std::vector<const LegRun*>& runs, bool& widened) {
+    Scale scale{-5.0, 8.0};
+    for (const LegRun* run : runs) {
+        for (const auto& s : run->samples) {
+            if (std::isfinite(s.jump) && s.jump > scale.high) {
+                scale.high = std::ceil(s.jump + 1);
+                widened = true;
+            }
+            if (std::isfinite(s.jump) && s.jump < scale.low) {
+                scale.low = std::floor(s.jump - 1);
+                widened = true;
+            }
+        }
+    }
+    return scale;
+}
+
+double TickStep(double span, int most) {
+    for (double step : {0.1, 0.25, 0.5, 1.0, 2.0, 5.0, 10.0, 20.0, 50.0, 100.0, 200.0, 500.0, 1000.0, 2000.0,
+                        5000.0, 10000.0}) {
+        if (span / step <= most) {
+            return step;
+        }
+    }
+    return span / most;
+}
+
+struct Plot {
+    double width, height, left, right, top, bottom;
+    double t0, t1;
+    Scale y;
+    double X(double t) const { return left + (width - left - right) * (t - t0) / (t1 - t0); }
+    double Y(double v) const {
+        double clamped = std::clamp(std::isfinite(v) ? v : y.high, y.low, y.high);
+        return top + (height - top - bottom) * (y.high - clamped) / (y.high - y.low);
+    }
+};
+
+std::string Fixed(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", v);
+    return text;
+}
+
+template <class Value>
+std::string Line(const Plot& plot, const LegRun& run, int lastFrame, Value value, const char* cssClass) {
+    std::string points;
+    for (const auto& s : run.samples) {
+        if (s.frame > lastFrame) {
+            break;
+        }
+        points += Fixed(plot.X(s.seconds)) + "," + Fixed(plot.Y(value(s))) + " ";
+    }
+    if (points.empty()) {
+        return "";
+    }
+    return "<polyline class=\"" + std::string(cssClass) + "\" points=\"" + points + "\"/>\n";
+}
+
+std::string Reference(const Plot& plot, double value, const std::string& label, const char* cssClass) {
+    const double y = plot.Y(value);
+    return "<line class=\"" + std::string(cssClass) + "\" x1=\"" + Fixed(plot.left) + "\" x2=\"" +
+           Fixed(plot.width - plot.right) + "\" y1=\"" + Fixed(y) + "\" y2=\"" + Fixed(y) + "\"/>\n<text class=\"ref-label\" x=\"" +
+           Fixed(plot.width - plot.right + 6) + "\" y=\"" + Fixed(y + 4) + "\">" + Html(label) + "</text>\n";
+}
+
+std::string Axes(const Plot& plot, bool frames, double yStep) {
+    std::ostringstream out;
+    for (double v = std::ceil(plot.y.low / yStep) * yStep; v <= plot.y.high + 1e-9; v += yStep) {
+        out << "<line class=\"grid\" x1=\"" << Fixed(plot.left) << "\" x2=\"" << Fixed(plot.width - plot.right)
+            << "\" y1=\"" << Fixed(plot.Y(v)) << "\" y2=\"" << Fixed(plot.Y(v)) << "\"/>\n<text class=\"tick\" x=\""
+            << Fixed(plot.left - 6) << "\" y=\"" << Fixed(plot.Y(v) + 4) << "\" text-anchor=\"end\">" << Number(v, 2)
+            << "</text>\n";
+    }
+    const double step = TickStep(plot.t1 - plot.t0, 12);
+    for (double t = 0; t <= plot.t1 + 1e-9; t += step) {
+        out << "<text class=\"tick\" x=\"" << Fixed(plot.X(t)) << "\" y=\"" << Fixed(plot.height - plot.bottom + 16)
+            << "\" text-anchor=\"middle\">" << Number(t, 2) << "</text>\n";
+    }
+    out << "<text class=\"tick\" x=\"" << Fixed(plot.width - plot.right) << "\" y=\"" << Fixed(plot.height - 2)
+        << "\" text-anchor=\"end\">" << (frames ? "frames (no pause between frames)" : "seconds") << "</text>\n";
+    return out.str();
+}
+
+std::string Shading(const Plot& plot, const Leg& leg, const LegRun& run, int lastFrame) {
+    std::string out;
+    auto band = [&](int from, int to, const char* cssClass) {
+        const Sample* a = At(run, from);
+        const Sample* b = At(run, std::min(to + 1, lastFrame));
+        if (!a || !b || from > lastFrame) {
+            return;
+        }
+        out += "<rect class=\"" + std::string(cssClass) + "\" x=\"" + Fixed(plot.X(a->seconds)) + "\" y=\"" +
+               Fixed(plot.top) + "\" width=\"" + Fixed(std::max(1.0, plot.X(b->seconds) - plot.X(a->seconds))) +
+               "\" height=\"" + Fixed(plot.height - plot.top - plot.bottom) + "\"/>\n";
+    };
+    band(leg.takeOff, leg.landing - 1, "air");
+    if (leg.slideFrom > 0) {
+        band(leg.slideFrom, leg.slideTo, "slide");
+    }
+    return out;
+}
+
+struct Caps {
+    double speedCap, fallCap;
+};
+
+std::string LegCharts(std::size_t index, const Leg& leg, const LegRun& yours, const LegRun& defaults,
+                      const Caps& yourCaps, const Caps& defaultCaps, const Scale& speedScale, const Scale& jumpScale) {
+    const Measures my = Measure(leg, yours);
+    const Measures base = Measure(leg, defaults);
+    const Sample* yourLast = At(yours, my.shownFrame);
+    const Sample* defaultLast = At(defaults, base.shownFrame);
+    const double t1 = std::max({yourLast ? yourLast->seconds : 0.0, defaultLast ? defaultLast->seconds : 0.0, 0.5});
+    const bool frames = yours.timeInFrames;
+    std::ostringstream out;
+    out << "<section class=\"leg\" id=\"leg-" << Html(leg.id) << "\">\n<h3>" << index + 1 << ". " << Html(leg.title)
+        << "</h3>\n<p class=\"what\">" << Html(leg.what) << "</p>\n";
+    if (!yours.completed || !defaults.completed) {
+        out << "<p class=\"failure\">This take-off could not be run: "
+            << Html(!yours.completed ? yours.failure : defaults.failure) << "</p>\n";
+    }
+    if (frames != defaults.timeInFrames) {
+        out << "<p class=\"note\">Your settings have no pause between frames, so this chart counts frames for both "
+               "curves.</p>\n";
+    }
+    // Frames of the two runs on one time axis: the default run in frames too when yours has no pause.
+    LegRun defaultsShown = defaults;
+    if (frames && !defaults.timeInFrames) {
+        for (auto& s : defaultsShown.samples) {
+            s.seconds = s.frame;
+        }
+    }
+    const double t1Shown = frames ? std::max(my.shownFrame, base.shownFrame) : t1;
+
+    Plot main{920, 300, 56, 190, 14, 34, 0.0, t1Shown, speedScale};
+    out << "<svg class=\"chart speed\" data-leg=\"" << index << "\" viewBox=\"0 0 920 300\" role=\"img\" "
+        << "aria-label=\"SPEEDMULT and FALLSPEEDMULT during " << Html(leg.title) << "\">\n"
+        << Shading(main, leg, yours, my.shownFrame) << Axes(main, frames, TickStep(speedScale.high - speedScale.low, 8))
+        << Reference(main, BaseSpeed, "base " + Number(BaseSpeed), "ref")
+        << Reference(main, BaseSpeed + defaultCaps.speedCap, "base + cap " + Number(defaultCaps.speedCap), "ref")
+        << Reference(main, BaseFall - defaultCaps.fallCap, "base \u2212 fall cap " + Number(defaultCaps.fallCap), "ref");
+    if (yourCaps.speedCap != defaultCaps.speedCap) {
+        out << Reference(main, BaseSpeed + yourCaps.speedCap, "your base + cap " + Number(yourCaps.speedCap),
+                         "ref yours-speed");
+    }
+    if (yourCaps.fallCap != defaultCaps.fallCap) {
+        out << Reference(main, BaseFall - yourCaps.fallCap, "your base \u2212 fall cap " + Number(yourCaps.fallCap),
+                         "ref yours-fall");
+    }
+    out << Line(main, defaultsShown, base.shownFrame, [](const Sample& s) { return s.speed; }, "default speed")
+        << Line(main, defaultsShown, base.shownFrame, [](const Sample& s) { return s.fall; }, "default fall")
+        << Line(main, yours, my.shownFrame, [](const Sample& s) { return s.speed; }, "yours speed")
+        << Line(main, yours, my.shownFrame, [](const Sample& s) { return s.fall; }, "yours fall")
+        << "<line class=\"cursor\" x1=\"-10\" x2=\"-10\" y1=\"" << Fixed(main.top) << "\" y2=\""
+        << Fixed(main.height - main.bottom) << "\"/>\n</svg>\n";
+
+    Plot strip{920, 120, 56, 190, 10, 30, 0.0, t1Shown, jumpScale};
+    out << "<svg class=\"chart jump\" data-leg=\"" << index << "\" viewBox=\"0 0 920 120\" role=\"img\" "
+        << "aria-label=\"jumpMult during " << Html(leg.title) << "\">\n"
+        << Shading(strip, leg, yours, my.shownFrame) << Axes(strip, frames, TickStep(jumpScale.high - jumpScale.low, 4))
+        << Reference(strip, 0.0, "jumpMult 0", "ref")
+        << Line(strip, defaultsShown, base.shownFrame, [](const Sample& s) { return s.jump; }, "default jump")
+        << Line(strip, yours, my.shownFrame, [](const Sample& s) { return s.jump; }, "yours jump")
+        << "<line class=\"cursor\" x1=\"-10\" x2=\"-10\" y1=\"" << Fixed(strip.top) << "\" y2=\""
+        << Fixed(strip.height - strip.bottom) << "\"/>\n</svg>\n<p class=\"readout\" id=\"readout-" << index
+        << "\">Point at a chart to read the values.</p>\n</section>\n";
+    return out.str();
+}
+
+std::string SeriesData(const LegRun& run, int lastFrame, bool inFrames) {
+    std::string out = "[";
+    for (const auto& s : run.samples) {
+        if (s.frame > lastFrame) {
+            break;
+        }
+        out += (out.size() > 1 ? "," : "") + std::string("[") + Data(inFrames ? s.frame : s.seconds) + "," +
+               Data(s.speed) + "," + Data(s.fall) + "," + Data(s.jump) + "]";
+    }
+    return out + "]";
+}
+
+std::string ListenedTo(const LegRun& run, const SettingsView& view) {
+    std::string keys;
+    for (int vk : run.polledKeys) {
+        keys += (keys.empty() ? "" : " with ") + KeyName(vk);
+    }
+    std::string button = view.inForce.count("GeneralMajor.ControllerButton")
+                             ? view.inForce.at("GeneralMajor.ControllerButton")
+                             : "";
+    std::string pad = run.padPolled ? "the gamepad's " + button : "";
+    if (keys.empty() && pad.empty()) {
+        return "nothing";
+    }
+    return keys + (keys.empty() || pad.empty() ? "" : ", or ") + pad;
+}
+
+double FrameMilliseconds(const LegRun& run) {
+    if (run.timeInFrames || run.samples.size() < 3) {
+        return 0.0;
+    }
+    return (run.samples[2].seconds - run.samples[1].seconds) * 1000.0;
+}
+
+std::string Row(const std::string& what, const std::string& yours, const std::string& defaults) {
+    const bool differs = yours != defaults;
+    return "<tr" + std::string(differs ? " class=\"differs\"" : "") + "><th>" + Html(what) + "</th><td>" +
+           Html(yours) + "</td><td>" + Html(defaults) + "</td></tr>\n";
+}
+
+std::string Summary(const Course& course) {
+    const auto& legs = Legs();
+    std::ostringstream out;
+    out << "<table class=\"summary\">\n<thead><tr><th></th><th>your settings</th><th>defaults</th></tr></thead>\n"
+           "<tbody>\n";
+    auto pace = [](const LegRun& run) {
+        const double ms = FrameMilliseconds(run);
+        return run.timeInFrames ? std::string("no pause (0 ms): the plugin keeps a processor core busy")
+                                : Number(ms, 0) + " ms between frames (" + Number(1000.0 / ms, 1) + " a second)";
+    };
+    out << Row("Frame pace (TimePerFrame)", pace(course.yours.front()), pace(course.defaults.front()));
+    auto peak = [&](const std::vector<LegRun>& runs) {
+        double best = 0.0;
+        std::size_t where = 0;
+        for (std::size_t i = 0; i < runs.size(); ++i) {
+            const double p = Measure(legs[i], runs[i]).peak;
+            if (p > best) {
+                best = p;
+                where = i;
+            }
+        }
+        return "SPEEDMULT " + Number(best) + " (" + Number(best / BaseSpeed, 2) + " \u00d7 the normal " +
+               Number(BaseSpeed) + "), " + Html(legs[where].title);
+    };
+    out << Row("Peak speed", peak(course.yours), peak(course.defaults));
+    for (std::size_t i = 0; i < legs.size(); ++i) {
+        const Measures my = Measure(legs[i], course.yours[i]);
+        const Measures base = Measure(legs[i], course.defaults[i]);
+        auto bonus = [](const Measures& m) {
+            return m.started ? "+" + Number(m.firstBonus) + " SPEEDMULT, \u2212" + Number(m.firstFall) + " FALLSPEEDMULT"
+                             : std::string("not switched on");
+        };
+        out << Row("First-step bonus: " + legs[i].title, bonus(my), bonus(base));
+    }
+    for (std::size_t i = 0; i < legs.size(); ++i) {
+        auto gone = [&](const Measures& m, const LegRun& run) {
+            if (!m.started) {
+                return std::string("not switched on");
+            }
+            if (!m.bonus) {
+                return std::string("no bonus at all");
+            }
+            return m.goneAfter ? Seconds(run, *m.goneAfter) + " after landing"
+                               : "still there " + Seconds(run, m.lastSeconds) + " after landing";
+        };
+        out << Row("Bonus gone: " + legs[i].title, gone(Measure(legs[i], course.yours[i]), course.yours[i]),
+                   gone(Measure(legs[i], course.defaults[i]), course.defaults[i]));
+    }
+    auto jump = [&](std::size_t i, const std::vector<LegRun>& runs) {
+        const Measures m = Measure(legs[i], runs[i]);
+        return m.started ? "jumpMult " + Number(m.jumpBefore, 2) : std::string("not switched on");
+    };
+    out << Row("Jump before the first take-off, walking", jump(0, course.yours), jump(0, course.defaults));
+    out << Row("Jump before the first take-off, sneaking", jump(1, course.yours), jump(1, course.defaults));
+    auto window = [&](const SettingsView& view, const LegRun& run) {
+        const double count = NumberInForce(view, "GeneralMajor", "SlidingBonusCount");
+        const double ms = FrameMilliseconds(run);
+        return Number(count, 0) + " frames" + (run.timeInFrames ? "" : " (" + Number(count * ms / 1000.0, 2) + " s)");
+    };
+    SettingsView defaultView;
+    for (const auto& s : KnownSettings()) {
+        defaultView.inForce[std::string(s.section) + "." + s.key] = s.defaultText;
+    }
+    out << Row("Sliding bonus", window(course.settings, course.yours.front()),
+               window(defaultView, course.defaults.front()));
+    out << Row("Switched on by", ListenedTo(course.yours.front(), course.settings),
+               ListenedTo(course.defaults.front(), defaultView));
+    auto onStart = [](const LegRun& run) {
+        if (!run.switchedOn) {
+            return std::string("not switched on");
+        }
+        std::string sound = run.sounds.empty() ? "no sound" : "the sound " + run.sounds.front();
+        return std::string(run.shader ? "the effect shader, " : "no effect shader, ") + sound;
+    };
+    out << Row("On switching on", onStart(course.yours.front()), onStart(course.defaults.front()));
+    auto logged = [&](const LegRun& run) {
+        std::size_t bytes = 0;
+        for (const auto& line : run.log) {
+            bytes += line.size() + 40; // the date, level and source before each message
+        }
+        return std::to_string(run.log.size()) + " lines, about " + Number(bytes / 1024.0, 1) + " KB";
+    };
+    out << Row("Log written during the sprinting take-off", logged(course.yours[2]), logged(course.defaults[2]));
+    out << "</tbody>\n</table>\n";
+    return out.str();
+}
+
+std::string FileListing(const SettingsView& view) {
+    std::set<int> marked;
+    for (const auto& p : view.problems) {
+        marked.insert(p.line);
+    }
+    std::ostringstream out;
+    out << "<details class=\"file\"><summary>Your settings file, line by line</summary>\n<ol class=\"lines\">\n";
+    std::istringstream text(view.bytes);
+    std::string line;
+    for (int number = 1; std::getline(text, line); ++number) {
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        out << "<li" << (marked.count(number) ? " class=\"marked\"" : "") << " id=\"line-" << number << "\">"
+            << (line.empty() ? " " : Html(line)) << "</li>\n";
+    }
+    out << "</ol>\n</details>\n";
+    return out.str();
+}
+
+const char* const style = R"(
+body { font-family: system-ui, "Segoe UI", sans-serif; margin: 0 auto; max-width: 1000px; padding: 1em 1.5em;
+       color: #222; background: #fff; }
+h1 { font-size: 1.5em; margin-bottom: 0.2em; }
+.source { color: #555; margin-top: 0; word-break: break-all; }
+#problems { border: 2px solid #c0392b; background: #fdf0ee; padding: 0.6em 1em; border-radius: 6px; }
+#problems.none { border-color: #2e8b57; background: #eef8f1; }
+#problems h2 { margin: 0.2em 0 0.4em; font-size: 1.15em; }
+#problems li { margin: 0.3em 0; }
+#problems .where { font-weight: bold; }
+#script-errors { display: none; border: 2px solid #a00; padding: 0.5em; color: #a00; }
+table.summary { border-collapse: collapse; width: 100%; margin: 0.5em 0 1em; }
+table.summary th, table.summary td { text-align: left; padding: 0.25em 0.5em; border-bottom: 1px solid #ddd;
+       vertical-align: top; }
+table.summary tr.differs td:nth-child(2) { font-weight: bold; }
+.legend span { display: inline-block; margin-right: 1.2em; }
+.legend i { display: inline-block; width: 2.2em; height: 0; border-top: 3px solid; vertical-align: middle;
+       margin-right: 0.3em; }
+.legend i.dash { border-top-style: dashed; opacity: 0.6; }
+svg.chart { width: 100%; height: auto; display: block; }
+svg .grid { stroke: #eee; }
+svg .tick, svg .ref-label { font-size: 11px; fill: #555; }
+svg .ref { stroke: #888; stroke-dasharray: 6 4; }
+svg .ref.yours-speed { stroke: #1f5fbf; stroke-dasharray: 2 3; }
+svg .ref.yours-fall { stroke: #c0392b; stroke-dasharray: 2 3; }
+svg .air { fill: #e8eefc; }
+svg .slide { fill: #fdf3d8; }
+svg polyline { fill: none; stroke-width: 2; }
+svg .speed { stroke: #1f5fbf; }
+svg .fall { stroke: #c0392b; }
+svg .jump { stroke: #2e8b57; }
+svg .default { stroke-dasharray: 5 4; opacity: 0.55; }
+svg .cursor { stroke: #999; }
+.readout { font-family: ui-monospace, Consolas, monospace; font-size: 0.85em; color: #333; min-height: 1.3em; }
+.failure { color: #a00; white-space: pre-wrap; }
+.note { color: #555; }
+details.file ol { font-family: ui-monospace, Consolas, monospace; font-size: 0.85em; white-space: pre-wrap; }
+details.file li.marked { background: #fdf0ee; }
+)";
+
+// Draws nothing itself: the charts are in the page already. It reads values under the pointer and
+// leaves a line for checks in data-check.
+const char* const script = R"(
+(function () {
+  var data = JSON.parse(document.getElementById('course-data').textContent);
+  function nearest(series, t) {
+    var best = null;
+    for (var i = 0; i < series.length; i++) {
+      if (best === null || Math.abs(series[i][0] - t) < Math.abs(best[0] - t)) best = series[i];
+    }
+    return best;
+  }
+  function text(v) { return v === null ? '-' : (Math.round(v * 100) / 100).toString(); }
+  document.querySelectorAll('svg.chart').forEach(function (svg) {
+    var leg = data.legs[Number(svg.getAttribute('data-leg'))];
+    svg.addEventListener('mousemove', function (event) {
+      var box = svg.getBoundingClientRect();
+      var x = (event.clientX - box.left) * 920 / box.width;
+      var t = leg.t0 + (x - data.left) * (leg.t1 - leg.t0) / (920 - data.left - data.right);
+      var mine = nearest(leg.yours, t), base = nearest(leg.defaults, t);
+      var parts = ['at ' + text(t) + ' ' + data.unit];
+      if (mine) parts.push('yours: SPEEDMULT ' + text(mine[1]) + ', FALLSPEEDMULT ' + text(mine[2]) + ', jumpMult ' + text(mine[3]));
+      if (base) parts.push('defaults: SPEEDMULT ' + text(base[1]) + ', FALLSPEEDMULT ' + text(base[2]) + ', jumpMult ' + text(base[3]));
+      document.getElementById('readout-' + svg.getAttribute('data-leg')).textContent = parts.join('  |  ');
+      svg.parentNode.querySelectorAll('line.cursor').forEach(function (c) {
+        c.setAttribute('x1', x); c.setAttribute('x2', x);
+      });
+    });
+  });
+  window.addEventListener('load', function () {
+    var charts = 0, lines = 0;
+    document.querySelectorAll('svg.chart').forEach(function (svg) {
+      if (svg.getBoundingClientRect().width > 0) charts++;
+      svg.querySelectorAll('polyline').forEach(function (p) {
+        if (p.getBBox().width > 0) lines++;
+      });
+    });
+    var problems = 0;
+    document.querySelectorAll('#problems li').forEach(function (li) { if (li.offsetHeight > 0) problems++; });
+    document.body.setAttribute('data-check', 'script:ok charts:' + charts + ' lines:' + lines +
+      ' problems:' + problems + ' errors:' + window.reportErrors.length);
+  });
+})();
+)";
+
+} // namespace
+
+std::string Report(const Course& course) {
+    const auto& legs = Legs();
+    const SettingsView& view = course.settings;
+    const Caps yourCaps{NumberInForce(view, "GeneralMajor", "MultiplierMaxThreshold"),
+                        NumberInForce(view, "GeneralMajor", "FallspeedMultiplierMaxThreshold")};
+    SettingsView defaultView;
+    for (const auto& s : KnownSettings()) {
+        defaultView.inForce[std::string(s.section) + "." + s.key] = s.defaultText;
+    }
+    const Caps defaultCaps{NumberInForce(defaultView, "GeneralMajor", "MultiplierMaxThreshold"),
+                           NumberInForce(defaultView, "GeneralMajor", "FallspeedMultiplierMaxThreshold")};
+    std::vector<const LegRun*> all;
+    for (const auto* runs : {&course.yours, &course.defaults}) {
+        for (const auto& run : *runs) {
+            all.push_back(&run);
+        }
+    }
+    bool widened = false;
+    const Scale speedScale = SpeedScale(all, widened);
+    const Scale jumpScale = JumpScale(all, widened);
+
+    std::ostringstream out;
+    out << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+        << "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+        << "<title>Zephyrun settings preview</title>\n"
+        << "<script>window.reportErrors = []; window.addEventListener('error', function (e) {"
+           " window.reportErrors.push(String(e.message)); var box = document.getElementById('script-errors');"
+           " if (box) { box.style.display = 'block'; box.textContent = 'This page met a script error: ' +"
+           " e.message; } });</script>\n"
+        << "<style>" << style << "</style>\n</head>\n<body>\n"
+        << "<h1>Zephyrun settings preview</h1>\n<p class=\"source\">Settings: "
+        << Html(view.present ? view.path : "no settings file (the defaults)") << "<br>Plugin: "
+        << Html(course.pluginPath) << "</p>\n<div id=\"script-errors\"></div>\n";
+
+    out << "<section id=\"problems\"" << (view.problems.empty() ? " class=\"none\"" : "") << ">\n";
+    if (view.problems.empty()) {
+        out << "<h2>No settings problems</h2>\n<p>The plugin reads your file without a complaint.</p>\n";
+    } else {
+        out << "<h2>" << view.problems.size() << (view.problems.size() == 1 ? " settings problem" : " settings problems")
+            << "</h2>\n<ul>\n";
+        for (const auto& p : view.problems) {
+            out << "<li><span class=\"where\">" << (p.line > 0 ? "Line " + std::to_string(p.line) : "The file")
+                << ":</span> " << Html(p.text) << "</li>\n";
+        }
+        out << "</ul>\n";
+    }
+    out << "</section>\n";
+    if (view.present) {
+        out << FileListing(view);
+    }
+
+    out << "<h2>Summary</h2>\n" << Summary(course);
+    out << "<h2>The jump course</h2>\n<p>Five take-offs, each from switching on until the bonus is gone, run by the "
+           "plugin itself with your settings (solid lines) and with the defaults (dashed). The scales are the same "
+           "for every file"
+        << (widened ? " (widened here, because your values leave the usual range)" : "")
+        << "; blue shading marks the flight, yellow the slide. The player's normal SPEEDMULT and FALLSPEEDMULT are "
+        << Number(BaseSpeed) << ", jumpMult " << Number(BaseJump) << ".</p>\n"
+        << "<p class=\"legend\"><span><i style=\"color:#1f5fbf\"></i>SPEEDMULT, yours</span>"
+           "<span><i class=\"dash\" style=\"color:#1f5fbf\"></i>SPEEDMULT, defaults</span>"
+           "<span><i style=\"color:#c0392b\"></i>FALLSPEEDMULT, yours</span>"
+           "<span><i class=\"dash\" style=\"color:#c0392b\"></i>FALLSPEEDMULT, defaults</span>"
+           "<span><i style=\"color:#2e8b57\"></i>jumpMult, yours</span>"
+           "<span><i class=\"dash\" style=\"color:#2e8b57\"></i>jumpMult, defaults</span></p>\n";
+    std::ostringstream data;
+    const bool frames = course.yours.front().timeInFrames;
+    data << "{\"left\":56,\"right\":190,\"unit\":\"" << (frames ? "frames" : "s") << "\",\"legs\":[";
+    for (std::size_t i = 0; i < legs.size(); ++i) {
+        const LegRun& yours = course.yours[i];
+        const LegRun& defaults = course.defaults[i];
+        out << LegCharts(i, legs[i], yours, defaults, yourCaps, defaultCaps, speedScale, jumpScale);
+        const Measures my = Measure(legs[i], yours);
+        const Measures base = Measure(legs[i], defaults);
+        const Sample* a = At(yours, my.shownFrame);
+        const Sample* b = At(defaults, base.shownFrame);
+        const double t1 = frames ? std::max(my.shownFrame, base.shownFrame)
+                                 : std::max({a ? a->seconds : 0.0, b ? b->seconds : 0.0, 0.5});
+        data << (i ? "," : "") << "{\"t0\":0,\"t1\":" << Data(t1) << ",\"yours\":"
+             << SeriesData(yours, my.shownFrame, frames) << ",\"defaults\":"
+             << SeriesData(defaults, base.shownFrame, frames) << "}";
+    }
+    data << "]}";
+    out << "<script type=\"application/json\" id=\"course-data\">" << data.str() << "</script>\n"
+        << "<script>" << script << "</script>\n</body>\n</html>\n";
+    return out.str();
+}
+
+} // namespace Sim::Preview
