@@ -615,7 +615,7 @@ std::string Report(const Course& course) {
            "for every file"
         << (widened ? " (widened here, because your values leave the usual range)" : "")
         << "; blue shading marks the flight, yellow the slide. The player's normal SPEEDMULT and FALLSPEEDMULT are "
-        << Number(BaseSpeed) << ", jumpMult " << Number(BaseJump) << ".</p>\n"
+        << Number(BaseSpeed) << ".</p>\n"
         << "<p class=\"legend\"><span><i style=\"color:#1f5fbf\"></i>SPEEDMULT, yours</span>"
            "<span><i class=\"dash\" style=\"color:#1f5fbf\"></i>SPEEDMULT, defaults</span>"
            "<span><i style=\"color:#c0392b\"></i>FALLSPEEDMULT, yours</span>"
