@@ -1,31 +1,78 @@
 #!/usr/bin/env bash
 # The run command: builds the Windows product and runs the real Zephyrun.dll under wine in the
-# simulator, on the jump course (take-off while walking, a sprint jump, a slide jump, landing and
-# decay), printing the console lines and a frame-by-frame SPEEDMULT / FALLSPEEDMULT chart.
+# simulator, either on the jump course with a settings file (the settings preview: problems,
+# console lines, a chart per take-off, and an HTML report) or on one scenario with its transcript.
 #
-#   scripts/run.sh                      the jump course with the documented default settings
-#   scripts/run.sh my/Zephyrun.ini      the jump course with your settings file
-#   scripts/run.sh Simulator/scenarios/activation-road.toml    one scenario, with its transcript
-#   ZEPHYRUN_RUN_NATIVE=1 scripts/run.sh   the same on the native build, without wine
+#   scripts/run.sh                          the jump course with the shipped Plugin/dist/Zephyrun.ini
+#   scripts/run.sh my/Zephyrun.ini          the jump course with your settings file
+#   scripts/run.sh Simulator/scenarios/activation-road.toml   one scenario, with its transcript
+#   scripts/run.sh --verbose SCENARIO       ... also what the plugin asked the game each frame
+#   ZEPHYRUN_RUN_NATIVE=1 scripts/run.sh    the same on the native build, without wine
+#
+# Paths are taken from the folder you call it in. A file is a scenario when it has [[frame]] tables
+# or a frames count, whatever its extension; anything else is a settings file.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+caller=$PWD
+verbose=()
+input=""
+for argument in "$@"; do
+  case "$argument" in
+    --verbose) verbose=(--verbose) ;;
+    -h|--help) sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    *) input=$argument ;;
+  esac
+done
+root=$(cd "$(dirname "$0")/.." && pwd)
+if [ -n "$input" ]; then
+  case "$input" in /*) ;; *) input="$caller/$input" ;; esac
+  [ -e "$input" ] || { echo "no such file: $input" >&2; exit 2; }
+else
+  input="$root/Plugin/dist/Zephyrun.ini"
+fi
+cd "$root"
 source scripts/prerequisites.sh
 zephyrun_install_prerequisites
 
-input=${1:-Plugin/dist/Zephyrun.ini}
+# Ninja's progress, one line for every tenth of the work, instead of every compiler call.
+build() {
+  local preset=$1
+  shift
+  local log="build/$preset-run-build.log"
+  mkdir -p build
+  if [ ! -f "build/$preset/build.ninja" ]; then
+    echo "=== first build of the $preset preset: this takes a few minutes"
+  fi
+  echo "=== building ($preset)"
+  cmake --preset "$preset" >"$log" 2>&1 || { cat "$log"; exit 1; }
+  if ! cmake --build --preset "$preset" --target "$@" 2>&1 | tee -a "$log" |
+      awk -F'[][/]' '/^\[[0-9]+\/[0-9]+\]/ { done = $2; all = $3; step = int(done * 10 / all);
+                       if (step > shown) { shown = step; printf "    %d of %d steps\n", done, all; fflush() } }'; then
+    echo "=== the build failed; its output:"
+    cat "$log"
+    exit 1
+  fi
+}
+
 if [ "${ZEPHYRUN_RUN_NATIVE:-0}" = 1 ]; then
-  cmake --preset native >/dev/null
-  cmake --build --preset native --target Zephyrun zephyrun-sim >/dev/null
+  build native Zephyrun zephyrun-sim
   sim=(build/native/Simulator/zephyrun-sim)
+  plain() { cat; }
 else
-  cmake --preset windows >/dev/null
-  cmake --build --preset windows --target Zephyrun zephyrun-sim >/dev/null
+  build windows Zephyrun zephyrun-sim
   export WINEDEBUG=-all WINEPREFIX="$PWD/build/windows/wineprefix"
-  [ -f "$WINEPREFIX/system.reg" ] || { wineboot -i >/dev/null 2>&1 || true; wineserver -w || true; }
+  if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    echo "=== making the wine prefix (once)"
+    wineboot -i >/dev/null 2>&1 || true
+    wineserver -w || true
+  fi
   sim=(wine build/windows/Simulator/zephyrun-sim.exe)
+  # The Windows program writes CR LF and wine's drive Z: paths; show Linux lines and paths.
+  plain() { perl -pe 's/\r$//; s{Z:([\\\/][^\s"]*)}{(my $p = $1) =~ tr|\\|/|; $p}ge'; }
 fi
 
-case "$input" in
-  *.toml) exec "${sim[@]}" run "$input" --verbose ;;
-  *)      exec "${sim[@]}" --ini "$input" --svg build/jump-course.svg ;;
-esac
+if grep -Eq '^[[:space:]]*(\[\[[[:space:]]*frame[[:space:]]*\]\]|frames[[:space:]]*=)' "$input"; then
+  "${sim[@]}" run "$input" "${verbose[@]}" | plain
+else
+  report="$root/build/zephyrun-preview.html"
+  "${sim[@]}" --ini "$input" --report "$report" --work "$root/build/preview-runs" | plain
+fi
