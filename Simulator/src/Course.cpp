@@ -14,6 +14,7 @@
 #include <future>
 #include <iomanip>
 #include <iostream>
+#include <set>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -84,6 +85,37 @@ const std::vector<Leg>& Legs() {
     return legs;
 }
 
+LegPlan PlanLeg(const Leg& leg, double millisecondsPerFrame) {
+    const double scale = millisecondsPerFrame > 0 ? DefaultPace / millisecondsPerFrame : 1.0;
+    std::set<int> keys{1, 3};
+    for (const auto& [frame, movement] : leg.movement) {
+        keys.insert(frame);
+    }
+    if (leg.slideFrom > 0) {
+        keys.insert(leg.slideTo + 1);
+    }
+    // Key frames keep their order and stay apart, however short or long the pace.
+    std::map<int, int> at;
+    int previous = 0;
+    for (int key : keys) {
+        previous = std::max(previous + 1, static_cast<int>(std::lround(key * scale)));
+        at[key] = previous;
+    }
+    LegPlan plan;
+    plan.press = at[3];
+    plan.takeOff = at[leg.takeOff];
+    plan.landing = at[leg.landing];
+    if (leg.slideFrom > 0) {
+        plan.slideFrom = at[leg.slideFrom];
+        plan.slideTo = at[leg.slideTo + 1] - 1;
+    }
+    for (const auto& [frame, movement] : leg.movement) {
+        plan.movement[at[frame]] = movement;
+    }
+    plan.frames = std::min(MostFrames, std::max(static_cast<int>(std::lround(LegFrames * scale)), previous + 40));
+    return plan;
+}
+
 } // namespace Preview
 
 namespace {
@@ -124,40 +156,42 @@ std::string TomlString(const std::string& text) {
 
 // Every key and button held at once on the frame of the press: whatever the player bound is
 // pressed, as long as something is bound.
-std::string PressEverything() {
+std::string PressEverything(int frame) {
     std::string keys;
     for (int vk = 1; vk <= 0xFE; ++vk) {
         char code[8];
         std::snprintf(code, sizeof code, "\"0x%02X\"", vk);
         keys += (vk > 1 ? ", " : "") + std::string(code);
     }
-    return "[[frame]]\nat = \"3..3\"\nnote = \"the binding pressed\"\nhold = [" + keys +
+    return "[[frame]]\nat = \"" + std::to_string(frame) + ".." + std::to_string(frame) + "\"\nnote = \"the binding pressed\"\nhold = [" + keys +
            "]\npad = [\"A\", \"B\", \"X\", \"Y\", \"LB\", \"RB\"]\nleft_trigger = 255\nright_trigger = 255\n";
 }
 
-std::string LegScenario(const Leg& leg, const std::string& name, const std::optional<std::string>& ini) {
+std::string LegScenario(const Leg& leg, const LegPlan& plan, const std::string& name,
+                        const std::optional<std::string>& ini) {
     std::ostringstream out;
     if (ini) {
         out << "ini = " << TomlString(*ini) << "\n";
     }
-    out << "name = \"" << name << "\"\ndescription = " << TomlString(leg.what) << "\nframes = " << LegFrames
+    out << "name = \"" << name << "\"\ndescription = " << TomlString(leg.what) << "\nframes = " << plan.frames
         << "\ntimeout = 30\n\n[game]\nspeedmult = " << BaseSpeed << "\nfallspeedmult = " << BaseFall
         << "\njump_mult = " << BaseJump << "\n\n";
-    for (const auto& [frame, movement] : leg.movement) {
+    for (const auto& [frame, movement] : plan.movement) {
         out << "[[frame]]\nat = " << frame << "\nmovement = \"" << movement << "\"\n\n";
     }
-    out << PressEverything();
+    out << PressEverything(plan.press);
     return out.str();
 }
 
-LegRun RunLeg(const Leg& leg, const std::string& who, const std::optional<std::string>& ini,
+LegRun RunLeg(const Leg& leg, const LegPlan& plan, const std::string& who, const std::optional<std::string>& ini,
               const std::string& pluginPath, const std::string& workDir) {
     LegRun run;
+    run.plan = plan;
     const std::string name = "preview-" + leg.id + "-" + who;
     fs::path scenarioPath = fs::path(workDir) / (name + ".toml");
     {
         std::ofstream out(scenarioPath, std::ios::binary | std::ios::trunc);
-        out << LegScenario(leg, name, ini);
+        out << LegScenario(leg, plan, name, ini);
     }
     Scenario scenario;
     try {
@@ -199,7 +233,7 @@ LegRun RunLeg(const Leg& leg, const std::string& who, const std::optional<std::s
         if (f.frame < 1 || !f.ran) {
             continue;
         }
-        if (auto m = leg.movement.find(f.frame); m != leg.movement.end()) {
+        if (auto m = plan.movement.find(f.frame); m != plan.movement.end()) {
             movement = m->second;
         }
         if (f.sleep) {
@@ -225,11 +259,24 @@ LegRun RunLeg(const Leg& leg, const std::string& who, const std::optional<std::s
     return run;
 }
 
+// The plugin's own pace with these settings: the length of its sleeps over a few frames.
+double ProbePace(const std::optional<std::string>& ini, const std::string& pluginPath, const std::string& workDir) {
+    LegPlan plan = PlanLeg(Legs().front(), DefaultPace);
+    plan.frames = std::prev(plan.movement.end())->first; // a scenario holds no frame beyond its end
+    const LegRun probe = RunLeg(Legs().front(), plan, "pace", ini, pluginPath, workDir);
+    if (probe.timeInFrames || probe.samples.size() < 3) {
+        return 0.0;
+    }
+    return (probe.samples[2].seconds - probe.samples[1].seconds) * 1000.0;
+}
+
 std::vector<LegRun> RunLegs(const std::string& who, const std::optional<std::string>& ini,
-                            const std::string& pluginPath, const std::string& workDir) {
+                            const std::string& pluginPath, const std::string& workDir, bool probe) {
+    const double pace = probe ? ProbePace(ini, pluginPath, workDir) : DefaultPace;
     std::vector<std::future<LegRun>> pending;
     for (const auto& leg : Legs()) {
-        pending.push_back(std::async(std::launch::async, RunLeg, std::cref(leg), who, ini, pluginPath, workDir));
+        pending.push_back(std::async(std::launch::async, RunLeg, std::cref(leg), PlanLeg(leg, pace), who, ini,
+                                     pluginPath, workDir));
     }
     std::vector<LegRun> runs;
     for (auto& p : pending) {
@@ -274,7 +321,7 @@ void PrintTerminal(const Course& course) {
             std::cout << std::setw(5) << frame << "  " << line << "\n";
         }
         // Fixed scales, the same for every run: SPEEDMULT 0..600, FALLSPEEDMULT 0..120.
-        const int shown = std::max(LastChangedFrame(run), leg.landing) + 3;
+        const int shown = std::max(LastChangedFrame(run), run.plan.landing) + 3;
         std::cout << "\nframe  movement                    SPEEDMULT (0..600)                            "
                      "FALLSPEEDMULT (0..120)\n";
         for (const auto& s : run.samples) {
@@ -315,8 +362,8 @@ int RunCourseCommand(const std::string& iniPath, const std::string& pluginPath, 
     std::cout << "Running the jump course (" << Legs().size() << " take-offs) with "
               << (present ? "your settings" : "the defaults") << " and with the defaults...\n"
               << std::flush;
-    auto yours = std::async(std::launch::async, RunLegs, "yours", ini, pluginPath, workDir);
-    course.defaults = RunLegs("defaults", std::nullopt, pluginPath, workDir);
+    auto yours = std::async(std::launch::async, RunLegs, "yours", ini, pluginPath, workDir, true);
+    course.defaults = RunLegs("defaults", std::nullopt, pluginPath, workDir, false);
     course.yours = yours.get();
     course.settings = ExamineSettings(iniPath, present, ini.value_or(""), course.yours.front());
 

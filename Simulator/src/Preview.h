@@ -21,7 +21,8 @@ struct KnownSetting {
 const std::vector<KnownSetting>& KnownSettings();
 const KnownSetting* FindSetting(const std::string& section, const std::string& key);
 
-// One stretch of the course: from switching on through one take-off until the bonus is gone.
+// One stretch of the course: from switching on through one take-off until the bonus is gone. Its
+// frames are those of the default pace, 50 ms; PlanLeg lays it out for another pace.
 struct Leg {
     std::string id;
     std::string title;
@@ -33,8 +34,23 @@ struct Leg {
     std::map<int, std::string> movement; // frame -> movement from that frame on
 };
 const std::vector<Leg>& Legs();
-// Frames each leg runs for: long enough for a slow decay to show.
+
+// A leg in the plugin's frames at one pace, so that a flight lasts as long in seconds whatever
+// TimePerFrame is (a pace of 0, no pause, keeps the default frames).
+struct LegPlan {
+    int press = 3;
+    int takeOff = 0;
+    int landing = 0;
+    int slideFrom = 0;
+    int slideTo = 0;
+    int frames = 0;
+    std::map<int, std::string> movement;
+};
+LegPlan PlanLeg(const Leg& leg, double millisecondsPerFrame);
+// Frames each leg runs for at the default pace: long enough for a slow decay to show.
 inline constexpr int LegFrames = 400;
+inline constexpr double DefaultPace = 50.0;
+inline constexpr int MostFrames = 4000;
 // The player's SPEEDMULT, FALLSPEEDMULT and jumpMult when the course starts.
 inline constexpr double BaseSpeed = 100.0;
 inline constexpr double BaseFall = 100.0;
@@ -51,6 +67,7 @@ struct Sample {
 
 // One run of one leg.
 struct LegRun {
+    LegPlan plan;
     bool completed = false;
     std::string failure;
     std::vector<Sample> samples; // frames 1.., in order

@@ -95,7 +95,7 @@ const Sample* At(const LegRun& run, int frame) {
     return nullptr;
 }
 
-Measures Measure(const Leg& leg, const LegRun& run) {
+Measures Measure(const LegRun& run) {
     Measures m;
     m.started = run.switchedOn;
     int lastChanged = 0;
@@ -105,22 +105,22 @@ Measures Measure(const Leg& leg, const LegRun& run) {
             lastChanged = s.frame;
         }
     }
-    if (const Sample* s = At(run, leg.takeOff)) {
+    if (const Sample* s = At(run, run.plan.takeOff)) {
         m.firstBonus = s->speed - BaseSpeed;
         m.firstFall = BaseFall - s->fall;
     }
-    if (const Sample* s = At(run, leg.takeOff - 1)) {
+    if (const Sample* s = At(run, run.plan.takeOff - 1)) {
         m.jumpBefore = s->jump;
     }
-    m.bonus = lastChanged >= leg.takeOff;
-    const Sample* landing = At(run, leg.landing);
+    m.bonus = lastChanged >= run.plan.takeOff;
+    const Sample* landing = At(run, run.plan.landing);
     if (!run.samples.empty()) {
         m.lastSeconds = run.samples.back().seconds - (landing ? landing->seconds : 0.0);
     }
     if (const Sample* gone = At(run, lastChanged + 1); gone && landing) {
         m.goneAfter = std::max(0.0, gone->seconds - landing->seconds);
     }
-    m.shownFrame = std::min(std::max(lastChanged, leg.landing) + 6,
+    m.shownFrame = std::min(std::max(lastChanged, run.plan.landing) + 6,
                             run.samples.empty() ? 0 : run.samples.back().frame);
     return m;
 }
@@ -238,7 +238,7 @@ std::string Axes(const Plot& plot, bool frames, double yStep) {
     return out.str();
 }
 
-std::string Shading(const Plot& plot, const Leg& leg, const LegRun& run, int lastFrame) {
+std::string Shading(const Plot& plot, const LegRun& run, int lastFrame) {
     std::string out;
     auto band = [&](int from, int to, const char* cssClass) {
         const Sample* a = At(run, from);
@@ -250,9 +250,9 @@ std::string Shading(const Plot& plot, const Leg& leg, const LegRun& run, int las
                Fixed(plot.top) + "\" width=\"" + Fixed(std::max(1.0, plot.X(b->seconds) - plot.X(a->seconds))) +
                "\" height=\"" + Fixed(plot.height - plot.top - plot.bottom) + "\"/>\n";
     };
-    band(leg.takeOff, leg.landing - 1, "air");
-    if (leg.slideFrom > 0) {
-        band(leg.slideFrom, leg.slideTo, "slide");
+    band(run.plan.takeOff, run.plan.landing - 1, "air");
+    if (run.plan.slideFrom > 0) {
+        band(run.plan.slideFrom, run.plan.slideTo, "slide");
     }
     return out;
 }
@@ -263,8 +263,8 @@ struct Caps {
 
 std::string LegCharts(std::size_t index, const Leg& leg, const LegRun& yours, const LegRun& defaults,
                       const Caps& yourCaps, const Caps& defaultCaps, const Scale& speedScale, const Scale& jumpScale) {
-    const Measures my = Measure(leg, yours);
-    const Measures base = Measure(leg, defaults);
+    const Measures my = Measure(yours);
+    const Measures base = Measure(defaults);
     const Sample* yourLast = At(yours, my.shownFrame);
     const Sample* defaultLast = At(defaults, base.shownFrame);
     const double t1 = std::max({yourLast ? yourLast->seconds : 0.0, defaultLast ? defaultLast->seconds : 0.0, 0.5});
@@ -292,7 +292,7 @@ std::string LegCharts(std::size_t index, const Leg& leg, const LegRun& yours, co
     Plot main{920, 300, 56, 190, 14, 34, 0.0, t1Shown, speedScale};
     out << "<svg class=\"chart speed\" data-leg=\"" << index << "\" viewBox=\"0 0 920 300\" role=\"img\" "
         << "aria-label=\"SPEEDMULT and FALLSPEEDMULT during " << Html(leg.title) << "\">\n"
-        << Shading(main, leg, yours, my.shownFrame) << Axes(main, frames, TickStep(speedScale.high - speedScale.low, 8))
+        << Shading(main, yours, my.shownFrame) << Axes(main, frames, TickStep(speedScale.high - speedScale.low, 8))
         << Reference(main, BaseSpeed, "base " + Number(BaseSpeed), "ref")
         << Reference(main, BaseSpeed + defaultCaps.speedCap, "base + cap " + Number(defaultCaps.speedCap), "ref")
         << Reference(main, BaseFall - defaultCaps.fallCap, "base \u2212 fall cap " + Number(defaultCaps.fallCap), "ref");
@@ -314,7 +314,7 @@ std::string LegCharts(std::size_t index, const Leg& leg, const LegRun& yours, co
     Plot strip{920, 120, 56, 190, 10, 30, 0.0, t1Shown, jumpScale};
     out << "<svg class=\"chart jump\" data-leg=\"" << index << "\" viewBox=\"0 0 920 120\" role=\"img\" "
         << "aria-label=\"jumpMult during " << Html(leg.title) << "\">\n"
-        << Shading(strip, leg, yours, my.shownFrame) << Axes(strip, frames, TickStep(jumpScale.high - jumpScale.low, 4))
+        << Shading(strip, yours, my.shownFrame) << Axes(strip, frames, TickStep(jumpScale.high - jumpScale.low, 4))
         << Reference(strip, 0.0, "jumpMult 0", "ref")
         << Line(strip, defaultsShown, base.shownFrame, [](const Sample& s) { return s.jump; }, "default jump")
         << Line(strip, yours, my.shownFrame, [](const Sample& s) { return s.jump; }, "yours jump")
@@ -379,7 +379,7 @@ std::string Summary(const Course& course) {
         double best = 0.0;
         std::size_t where = 0;
         for (std::size_t i = 0; i < runs.size(); ++i) {
-            const double p = Measure(legs[i], runs[i]).peak;
+            const double p = Measure(runs[i]).peak;
             if (p > best) {
                 best = p;
                 where = i;
@@ -390,8 +390,8 @@ std::string Summary(const Course& course) {
     };
     out << Row("Peak speed", peak(course.yours), peak(course.defaults));
     for (std::size_t i = 0; i < legs.size(); ++i) {
-        const Measures my = Measure(legs[i], course.yours[i]);
-        const Measures base = Measure(legs[i], course.defaults[i]);
+        const Measures my = Measure(course.yours[i]);
+        const Measures base = Measure(course.defaults[i]);
         auto bonus = [](const Measures& m) {
             return m.started ? "+" + Number(m.firstBonus) + " SPEEDMULT, \u2212" + Number(m.firstFall) + " FALLSPEEDMULT"
                              : std::string("not switched on");
@@ -409,11 +409,11 @@ std::string Summary(const Course& course) {
             return m.goneAfter ? Seconds(run, *m.goneAfter) + " after landing"
                                : "still there " + Seconds(run, m.lastSeconds) + " after landing";
         };
-        out << Row("Bonus gone: " + legs[i].title, gone(Measure(legs[i], course.yours[i]), course.yours[i]),
-                   gone(Measure(legs[i], course.defaults[i]), course.defaults[i]));
+        out << Row("Bonus gone: " + legs[i].title, gone(Measure(course.yours[i]), course.yours[i]),
+                   gone(Measure(course.defaults[i]), course.defaults[i]));
     }
     auto jump = [&](std::size_t i, const std::vector<LegRun>& runs) {
-        const Measures m = Measure(legs[i], runs[i]);
+        const Measures m = Measure(runs[i]);
         return m.started ? "jumpMult " + Number(m.jumpBefore, 2) : std::string("not switched on");
     };
     out << Row("Jump before the first take-off, walking", jump(0, course.yours), jump(0, course.defaults));
@@ -614,7 +614,7 @@ std::string Report(const Course& course) {
            "plugin itself with your settings (solid lines) and with the defaults (dashed). The scales are the same "
            "for every file"
         << (widened ? " (widened here, because your values leave the usual range)" : "")
-        << "; blue shading marks the flight, yellow the slide. The player's normal SPEEDMULT and FALLSPEEDMULT are "
+        << "; blue shading marks the flight, yellow the slide (as the course runs with your settings). The player's normal SPEEDMULT and FALLSPEEDMULT are "
         << Number(BaseSpeed) << ".</p>\n"
         << "<p class=\"legend\"><span><i style=\"color:#1f5fbf\"></i>SPEEDMULT, yours</span>"
            "<span><i class=\"dash\" style=\"color:#1f5fbf\"></i>SPEEDMULT, defaults</span>"
@@ -629,8 +629,8 @@ std::string Report(const Course& course) {
         const LegRun& yours = course.yours[i];
         const LegRun& defaults = course.defaults[i];
         out << LegCharts(i, legs[i], yours, defaults, yourCaps, defaultCaps, speedScale, jumpScale);
-        const Measures my = Measure(legs[i], yours);
-        const Measures base = Measure(legs[i], defaults);
+        const Measures my = Measure(yours);
+        const Measures base = Measure(defaults);
         const Sample* a = At(yours, my.shownFrame);
         const Sample* b = At(defaults, base.shownFrame);
         const double t1 = frames ? std::max(my.shownFrame, base.shownFrame)
