@@ -115,6 +115,9 @@ std::string DefaultWork() {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::string(argv[1]) == "beside-game") {
+        return Sim::BesideGameCommand(std::vector<std::string>(argv + 2, argv + argc));
+    }
     Arguments args;
     if (!Parse(argc, argv, args)) {
         return 2;

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <random>
 
 namespace fs = std::filesystem;
 
@@ -32,12 +33,12 @@ std::string Describe(const std::string& osName, Platform platform) {
     return osName + ": another table (" + std::to_string(bytes->size()) + " bytes)";
 }
 
+} // namespace
+
 bool IsGameTable(const std::string& line) {
     const std::string tail = ": the running game's table";
     return line.size() >= tail.size() && line.compare(line.size() - tail.size(), tail.size(), tail) == 0;
 }
-
-} // namespace
 
 std::vector<std::uint8_t> GameTable(Platform platform) {
     std::vector<std::uint8_t> table(GameEntries * 16);
@@ -140,6 +141,39 @@ int FindSectionsCommand() {
         std::cout << line << "\n";
     }
     return 0;
+}
+
+int BesideGameCommand(const std::vector<std::string>& arguments) {
+    std::string error;
+    if (!RunningGame::HoldSections(&error)) {
+        std::cerr << "beside-game: " << error << "\n";
+        return 2;
+    }
+    std::error_code ignored;
+    fs::path temp = fs::temp_directory_path(ignored);
+    fs::path out = temp / ("zephyrun-beside-game-" + std::to_string(std::random_device{}()));
+    fs::create_directories(out, ignored);
+    auto child = Os::RunChild(arguments, fs::current_path(ignored).string(), (out / "stdout.txt").string(),
+                              (out / "stderr.txt").string(), 600);
+    for (const char* name : {"stdout.txt", "stderr.txt"}) {
+        std::ifstream file(out / name, std::ios::binary);
+        (std::string(name) == "stdout.txt" ? std::cout : std::cerr) << file.rdbuf();
+    }
+    fs::remove_all(out, ignored);
+    bool intact = true;
+    for (const auto& line : RunningGame::ReleaseSections()) {
+        std::cout << "running game: " << line << "\n";
+        intact = intact && RunningGame::IsGameTable(line);
+    }
+    if (!intact) {
+        std::cout << "beside-game: the run changed the running game's sections\n";
+        return 1;
+    }
+    if (child.how != Os::ChildResult::How::Exited) {
+        std::cout << "beside-game: the run did not end by itself: " << child.detail << "\n";
+        return 1;
+    }
+    return static_cast<int>(child.code);
 }
 
 } // namespace Sim

@@ -20,6 +20,7 @@ std::vector<std::uint8_t> GameTable(Platform platform);
 // What stands under each name a process outside the run reaches the sections by, a line each:
 // "NAME: none", "NAME: the running game's table" or "NAME: another table (N bytes)".
 std::vector<std::string> LookUpRealNames();
+bool IsGameTable(const std::string& line); // a line of LookUpRealNames that shows the game's own
 
 // The parent, before the child starts: both platforms' sections, holding the game's tables.
 bool HoldSections(std::string* error);
