@@ -10,7 +10,7 @@
 namespace {
 using REL::database::mapping_t;
 
-enum class Verdict { Accepted, Truncated, Format, NameLength, Unhandled, ScaledWithoutSize };
+enum class Verdict { Accepted, Truncated, Format, NameLength, Empty, Unhandled, ScaledOtherSize };
 
 struct Cursor {
     std::span<const std::byte> bytes;
@@ -88,6 +88,9 @@ Verdict Reference(std::span<const std::byte> bytes, std::vector<mapping_t>& tabl
     if (!cursor.Take(4, pointerSize) || !cursor.Take(4, count)) {
         return Verdict::Truncated;
     }
+    if (count == 0) {
+        return Verdict::Empty;
+    }
     if (count > bytes.size() - cursor.at) {
         return Verdict::Truncated; // too short for its count, refused before any record is read
     }
@@ -106,8 +109,8 @@ Verdict Reference(std::span<const std::byte> bytes, std::vector<mapping_t>& tabl
         }
         const bool scaled = type & 0x80;
         if (scaled) {
-            if (pointerSize == 0) {
-                return Verdict::ScaledWithoutSize;
+            if (pointerSize != 4 && pointerSize != 8) {
+                return Verdict::ScaledOtherSize;
             }
             offset /= pointerSize;
         }
@@ -132,7 +135,8 @@ Verdict Classify(const std::optional<REL::database::Error>& error) {
     const std::pair<std::string_view, Verdict> prefixes[] = {
         {"Unsupported address library format: ", Verdict::Format},
         {"Address library name length ", Verdict::NameLength},
-        {"Address library record ", Verdict::ScaledWithoutSize},
+        {"Address library record ", Verdict::ScaledOtherSize},
+        {"Address library holds no records", Verdict::Empty},
     };
     if (error->message == "unhandled type") {
         return Verdict::Unhandled;
@@ -179,9 +183,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Expect(std::equal(
         decoded.begin(), decoded.end(), expected.begin(),
         [](const mapping_t& a, const mapping_t& b) { return a.id == b.id && a.offset == b.offset; }));
+    // Every ID is found, unless the file gives it two offsets.
     for (const auto& entry : table) {
         std::uint64_t offset = 0;
-        Expect(!REL::database::find(table, entry.id, offset));
+        const bool twoOffsets = std::any_of(table.begin(), table.end(), [&](const mapping_t& other) {
+            return other.id == entry.id && other.offset != entry.offset;
+        });
+        Expect(REL::database::find(table, entry.id, offset).has_value() == twoOffsets);
     }
 
     // The bytes as a version text: what parses, writes back to itself.

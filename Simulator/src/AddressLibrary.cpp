@@ -259,6 +259,42 @@ std::vector<std::uint8_t> WriteFile(std::vector<Record> records, LibraryFault fa
             record.scaled = false;
         }
     }
+    // Offsets no game function has, on the first ID the plugin looks up.
+    constexpr std::uint64_t consoleId = 166307;
+    auto console = std::find_if(records.begin(), records.end(),
+                                [&](const Record& r) { return r.entry.id == consoleId; });
+    const bool offsetFault = fault == LibraryFault::OffsetOutsideImage || fault == LibraryFault::OffsetNearTop ||
+                             fault == LibraryFault::OffsetsZero || fault == LibraryFault::DuplicateId;
+    if (offsetFault && console == records.end()) {
+        throw std::logic_error("the console function's ID " + std::to_string(consoleId) +
+                               " is not one of the file's IDs");
+    }
+    switch (fault) {
+    case LibraryFault::OffsetOutsideImage:
+        console->entry.offset = std::uint64_t{1} << 40;
+        break;
+    case LibraryFault::OffsetNearTop:
+        console->entry.offset = ~std::uint64_t{0} - 15;
+        break;
+    case LibraryFault::OffsetsZero:
+        for (auto& record : records) {
+            record.entry.offset = 0;
+        }
+        break;
+    case LibraryFault::DuplicateId:
+        records.insert(console + 1, Record{{consoleId, console->entry.offset + 0x10}});
+        break;
+    default:
+        break;
+    }
+    if (offsetFault) {
+        // The fixed codes of the neighbours may no longer fit; let the encoder choose for all.
+        for (auto& record : records) {
+            record.idCode = -1;
+            record.offsetCode = -1;
+            record.scaled = false;
+        }
+    }
     header.count = static_cast<std::uint32_t>(records.size());
     std::vector<std::uint8_t> body = EncodeRecords(records, PointerSize);
 
@@ -277,6 +313,16 @@ std::vector<std::uint8_t> WriteFile(std::vector<Record> records, LibraryFault fa
         break;
     case LibraryFault::ScaledZeroPointer:
         header.pointerSize = 0;
+        break;
+    case LibraryFault::ScaledPointer3:
+        header.pointerSize = 3;
+        break;
+    case LibraryFault::ScaledPointer16:
+        header.pointerSize = 16;
+        break;
+    case LibraryFault::NoRecords:
+        header.count = 0;
+        body.clear();
         break;
     case LibraryFault::BadType: {
         // A record of its own halfway: type 0x08 (bit 3 set) and some junk.

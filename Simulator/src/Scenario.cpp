@@ -65,6 +65,13 @@ constexpr FaultName faultNames[] = {
     {"huge-count", LibraryFault::HugeCount},
     {"scaled-zero-pointer", LibraryFault::ScaledZeroPointer},
     {"reused", LibraryFault::Reused},
+    {"offset-outside-image", LibraryFault::OffsetOutsideImage},
+    {"offset-near-top", LibraryFault::OffsetNearTop},
+    {"offsets-zero", LibraryFault::OffsetsZero},
+    {"duplicate-id", LibraryFault::DuplicateId},
+    {"scaled-pointer-size-3", LibraryFault::ScaledPointer3},
+    {"scaled-pointer-size-16", LibraryFault::ScaledPointer16},
+    {"no-records", LibraryFault::NoRecords},
 };
 
 std::string Upper(std::string text) {

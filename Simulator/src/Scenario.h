@@ -33,6 +33,14 @@ enum class LibraryFault {
     HugeCount,         // K far larger than the records present
     ScaledZeroPointer, // P = 0 while records use the scaled bit
     Reused,            // section made beforehand; the file's records are junk
+    // The first ID looked up (the console function's) with an offset outside the executable.
+    OffsetOutsideImage, // 2^40
+    OffsetNearTop,      // 2^64 - 16
+    OffsetsZero,        // every record's offset 0
+    DuplicateId,        // the console function's ID a second time, with another offset
+    ScaledPointer3,     // P = 3 while records use the scaled bit
+    ScaledPointer16,    // P = 16 while records use the scaled bit
+    NoRecords,          // K = 0 and no records
 };
 
 struct PadState {

@@ -3,6 +3,7 @@
 #include "REL_TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <fmt/format.h>
 
 #include <limits>
 
@@ -109,10 +110,10 @@ TEST(RELDecode, ScaledOffsets) {
         {8, 0x1007, 0x91, 0, 0, 0x1008},            // the division rounds down
         {8, 0x20, 0xB1, 1, 1, 0x18},                // scaled subtraction
         {8, 0, 0x81, 8, std::uint64_t{1} << 61, 0}, // the product wraps around
-        {3, 10, 0x91, 0, 0, 12},                    // a size that is no power of two
-        {3, 10, 0xA1, 1, 2, 15},
-        {1, 5, 0xA1, 1, 3, 8},
+        {4, 0x1000, 0xA1, 1, 3, 0x100C},            // (0x1000 / 4 + 3) * 4
+        {4, 0x1007, 0x91, 0, 0, 0x1008},
         {0, 5, 0x21, 1, 3, 8}, // no pointer size is fine while nothing is scaled
+        {3, 5, 0x21, 1, 3, 8}, // and so is any other
     };
     for (bool followed : Placements) {
         for (const auto& c : cases) {
@@ -176,8 +177,14 @@ TEST(RELDecode, RefusedRecords) {
         {8, 0x18, "unhandled type"},
         {8, 0xF8, "unhandled type"},
         {0, 0x88, "unhandled type"},
-        {0, 0x91, "Address library record 2 of {} is scaled, but the pointer size is 0"},
-        {0, 0x80, "Address library record 2 of {} is scaled, but the pointer size is 0"},
+        {0, 0x91, "Address library record 2 of {} is scaled, but the pointer size is 0 (not 4 or 8)"},
+        {0, 0x80, "Address library record 2 of {} is scaled, but the pointer size is 0 (not 4 or 8)"},
+        // Offsets in units of another size are no addresses of the game.
+        {3, 0x91, "Address library record 2 of {} is scaled, but the pointer size is 3 (not 4 or 8)"},
+        {1, 0xA1, "Address library record 2 of {} is scaled, but the pointer size is 1 (not 4 or 8)"},
+        {16, 0x91, "Address library record 2 of {} is scaled, but the pointer size is 16 (not 4 or 8)"},
+        {0xFFFFFFFF, 0xF1,
+         "Address library record 2 of {} is scaled, but the pointer size is 4294967295 (not 4 or 8)"},
     };
     for (bool followed : Placements) {
         for (const auto& c : cases) {
@@ -222,6 +229,8 @@ TEST(RELDecode, HeaderChecks) {
         {{.count = 5}, 4, "", true},
         {{.count = 0xFFFFFFFF}, 1, "", true},
         {{.count = 4}, 4, ""},
+        {{.count = 0}, 0, "Address library holds no records: the file is damaged or empty"},
+        {{.count = 0}, 4, "Address library holds no records: the file is damaged or empty"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
@@ -288,6 +297,38 @@ TEST(RELLookup, FindsOnlyIdsInTheTable) {
     }
     std::uint64_t found = 0;
     EXPECT_TRUE(REL::database::find({}, 1, found));
+}
+
+TEST(RELLookup, AnIdWithTwoOffsetsIsRefused) {
+    const std::vector<mapping_t> table{{1, 0x10}, {5, 0x50}, {5, 0x50}, {5, 0x58}, {9, 0x90}, {9, 0x90}};
+    std::uint64_t found = 0;
+    auto error = REL::database::find(table, 5, found);
+    ASSERT_TRUE(error);
+    EXPECT_FALSE(error->truncated);
+    EXPECT_EQ(error->message, "Address library holds the id 5 twice, with the offsets 0x50 and 0x58\nThis "
+                              "means the address library file is damaged: download it again.");
+    // The same offset twice, and other IDs of the table, are no fault.
+    EXPECT_FALSE(REL::database::find(table, 9, found));
+    EXPECT_EQ(found, 0x90u);
+    EXPECT_FALSE(REL::database::find(table, 1, found));
+    EXPECT_EQ(found, 0x10u);
+}
+
+TEST(RELLookup, OffsetsOutsideTheExecutableAreRefused) {
+    constexpr std::uint64_t headersEnd = 0x400, size = 0x5000;
+    for (std::uint64_t offset : {headersEnd, std::uint64_t{0x1234}, size - 1}) {
+        EXPECT_FALSE(REL::database::check_in_image(166307, offset, headersEnd, size)) << offset;
+    }
+    for (std::uint64_t offset : {std::uint64_t{0}, headersEnd - 1, size, std::uint64_t{1} << 40, Max - 15}) {
+        SCOPED_TRACE(offset);
+        auto error = REL::database::check_in_image(166307, offset, headersEnd, size);
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->message, fmt::format("Address library offset {:#x} of the id 166307 lies outside the "
+                                              "game executable, whose code and data lie from 0x400 to 0x5000\n"
+                                              "This means the address library file is damaged or is not the "
+                                              "one for this game executable.",
+                                              offset));
+    }
 }
 
 } // namespace

@@ -98,29 +98,25 @@ std::uint64_t Load64(const std::byte* bytes) {
     return value;
 }
 
-// A pointer size that is a power of two (the usual 8) scales by shifts; scaled is 0 or 1.
+// The pointer size (4 or 8) scales by shifts; scaled is 0 or 1.
 struct ShiftScale {
     unsigned shift;
     std::uint64_t Down(std::uint64_t value, std::uint64_t scaled) const { return value >> (shift * scaled); }
     std::uint64_t Up(std::uint64_t value, std::uint64_t scaled) const { return value << (shift * scaled); }
 };
-struct DivideScale {
-    std::uint64_t size;
-    std::uint64_t Down(std::uint64_t value, std::uint64_t scaled) const {
-        return scaled ? value / size : value;
-    }
-    std::uint64_t Up(std::uint64_t value, std::uint64_t scaled) const {
-        return scaled ? value * size : value;
-    }
-};
 
-template <class Scale>
-std::optional<Error> Decode(std::span<const std::byte> bytes, std::uint32_t pointerSize, Scale scale,
+// Scaled offsets count pointers of the game's own size: 8 bytes, or 4 for a 32-bit build. Under any
+// other size the decoded offset is no address of the game, however it is computed.
+bool ScalesBy(std::uint32_t pointerSize) {
+    return pointerSize == 4 || pointerSize == 8;
+}
+
+std::optional<Error> Decode(std::span<const std::byte> bytes, std::uint32_t pointerSize, ShiftScale scale,
                             std::span<mapping_t> table, std::size_t& used, bool& sorted) {
     const std::byte* p = bytes.data();
     const std::byte* const end = p + bytes.size();
-    // With no pointer size a scaled record cannot be decoded: it is refused like bit 3.
-    const std::uint8_t refused = pointerSize == 0 ? UnhandledBit | ScaledBit : UnhandledBit;
+    // Without a pointer size to scale by, a scaled record is refused like bit 3.
+    const std::uint8_t refused = ScalesBy(pointerSize) ? UnhandledBit : UnhandledBit | ScaledBit;
     std::uint64_t id = 0;
     std::uint64_t offset = 0;
     bool descending = false;
@@ -173,10 +169,10 @@ std::optional<Error> Decode(std::span<const std::byte> bytes, std::uint32_t poin
             break;
         }
         const std::uint64_t nextId = Apply(idCode, id, raw);
-        if (scaled && pointerSize == 0) {
-            error =
-                Invalid(fmt::format("Address library record {} of {} is scaled, but the pointer size is 0",
-                                    index + 1, table.size()));
+        if (scaled && !ScalesBy(pointerSize)) {
+            error = Invalid(
+                fmt::format("Address library record {} of {} is scaled, but the pointer size is {} (not 4 or 8)",
+                            index + 1, table.size(), pointerSize));
             break;
         }
         if (!take(offsetCode.width, raw)) {
@@ -274,6 +270,10 @@ std::optional<Error> header_t::read(istream_t& reader, header_t& header) {
         !reader.read_u32(header.address_count)) {
         return Truncated();
     }
+    // A table without entries serves no ID (and makes no shared section).
+    if (header.address_count == 0) {
+        return Invalid("Address library holds no records: the file is damaged or empty");
+    }
     // Every record takes at least its type byte: a file too short for its count is cut short, and
     // is refused before any table of count x 16 bytes is made for it.
     if (header.address_count > reader.remaining()) {
@@ -291,13 +291,9 @@ std::optional<Error> unpack(istream_t& reader, const header_t& header, std::span
     const std::uint32_t pointerSize = header.pointer_size;
     std::size_t used = 0;
     bool sorted = true;
-    std::optional<Error> error;
-    if (pointerSize == 0 || std::has_single_bit(pointerSize)) {
-        const auto shift = pointerSize == 0 ? 0u : static_cast<unsigned>(std::countr_zero(pointerSize));
-        error = Decode(bytes, pointerSize, ShiftScale{shift}, table, used, sorted);
-    } else {
-        error = Decode(bytes, pointerSize, DivideScale{pointerSize}, table, used, sorted);
-    }
+    // Under another size no record may be scaled, and the shift is never used.
+    const auto shift = ScalesBy(pointerSize) ? static_cast<unsigned>(std::countr_zero(pointerSize)) : 0u;
+    const std::optional<Error> error = Decode(bytes, pointerSize, ShiftScale{shift}, table, used, sorted);
     reader.skip(used);
     if (error) {
         return error;
@@ -331,8 +327,28 @@ std::optional<Error> find(std::span<const mapping_t> table, std::uint64_t id, st
                         "address library for this version of the game, and thus does not support it.",
                         id, Format));
     }
+    // Equal IDs lie side by side in the sorted table; which of two offsets is the game's, nothing tells.
+    for (auto other = found + 1; other != table.end() && other->id == id; ++other) {
+        if (other->offset != found->offset) {
+            return Invalid(fmt::format("Address library holds the id {} twice, with the offsets {:#x} and "
+                                       "{:#x}\nThis means the address library file is damaged: download it "
+                                       "again.",
+                                       id, found->offset, other->offset));
+        }
+    }
     offset = found->offset;
     return std::nullopt;
+}
+
+std::optional<Error> check_in_image(std::uint64_t id, std::uint64_t offset, std::uint64_t headersEnd,
+                                    std::uint64_t imageSize) {
+    if (offset >= headersEnd && offset < imageSize) {
+        return std::nullopt;
+    }
+    return Invalid(fmt::format("Address library offset {:#x} of the id {} lies outside the game executable, "
+                               "whose code and data lie from {:#x} to {:#x}\nThis means the address library "
+                               "file is damaged or is not the one for this game executable.",
+                               offset, id, headersEnd, imageSize));
 }
 
 std::string SectionName(const Version& version, GamePlatform platform) {

@@ -111,8 +111,13 @@ std::optional<Error> unpack(istream_t& reader, const header_t& header, std::span
 // Header and records of a whole file in memory into a table of its own.
 std::optional<Error> decode(std::span<const std::byte> file, header_t& header, std::vector<mapping_t>& table);
 
-// The offset of an ID in a sorted table.
+// The offset of an ID in a sorted table. An ID given twice with different offsets is refused.
 std::optional<Error> find(std::span<const mapping_t> table, std::uint64_t id, std::uint64_t& offset);
+
+// Refuses an offset outside the code and data of the game executable (past its headers, inside
+// its image): an address there is no function or variable of the game.
+std::optional<Error> check_in_image(std::uint64_t id, std::uint64_t offset, std::uint64_t headersEnd,
+                                    std::uint64_t imageSize);
 
 // Names the game version and platform choose.
 std::string SectionName(const Version& version, GamePlatform platform);

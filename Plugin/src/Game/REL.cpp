@@ -85,7 +85,15 @@ std::uintptr_t IDDatabase::id2offset(std::uint64_t id) {
     if (auto error = database::find(database.table(), id, offset)) {
         Fatal(error->message);
     }
-    return Module::get().base() + static_cast<std::uintptr_t>(offset);
+    const std::uintptr_t base = Module::get().base();
+    // Read once: the image does not change while the game runs.
+    static const std::optional<Platform::ImageExtent> image = Platform::ModuleImage(base);
+    if (image) {
+        if (auto error = database::check_in_image(id, offset, image->headersEnd, image->size)) {
+            Fatal(error->message);
+        }
+    }
+    return base + static_cast<std::uintptr_t>(offset);
 }
 
 std::wstring IDDatabase::addresslib_filename() {

@@ -39,6 +39,13 @@ std::filesystem::path DocumentsFolder();
 std::string MainModulePath();                       // narrow path, at most 260 characters; empty on failure
 std::uintptr_t ModuleBase(const std::string& path); // 0 when no such module is loaded
 bool IsModuleLoaded(const wchar_t* name);           // by base name without extension, e.g. L"steam_api64"
+// Where the code and data of the module loaded at `base` lie, as offsets from its base: past its
+// headers, up to its image size. Nothing when its headers cannot be read.
+struct ImageExtent {
+    std::uint64_t headersEnd = 0;
+    std::uint64_t size = 0;
+};
+std::optional<ImageExtent> ModuleImage(std::uintptr_t base);
 // The executable's product version text ("1.14.74.0"), or nothing when it cannot be read.
 std::optional<std::string> ProductVersion(const std::string& modulePath);
 

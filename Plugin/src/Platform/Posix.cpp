@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -173,6 +174,40 @@ std::uintptr_t ModuleBase(const std::string& path) {
         },
         &search);
     return search.base;
+}
+
+std::optional<ImageExtent> ModuleImage(std::uintptr_t base) {
+    struct Search {
+        std::uintptr_t base;
+        std::optional<ImageExtent> extent;
+    } search{base, std::nullopt};
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void* data) {
+            auto* s = static_cast<Search*>(data);
+            // The module's load address as ModuleBase gives it, and the end of its last segment.
+            std::uintptr_t start = info->dlpi_addr;
+            std::uintptr_t end = 0;
+            for (int i = 0; i < info->dlpi_phnum; ++i) {
+                const auto& segment = info->dlpi_phdr[i];
+                if (segment.p_type != PT_LOAD) {
+                    continue;
+                }
+                if (info->dlpi_addr == 0 && start == 0) {
+                    start = segment.p_vaddr & ~static_cast<std::uintptr_t>(0xFFF);
+                }
+                end = std::max<std::uintptr_t>(end, info->dlpi_addr + segment.p_vaddr + segment.p_memsz);
+            }
+            if (start != s->base || end <= start) {
+                return 0;
+            }
+            // The ELF header and the program headers come first.
+            const std::uint64_t headers =
+                sizeof(ElfW(Ehdr)) + static_cast<std::uint64_t>(info->dlpi_phnum) * sizeof(ElfW(Phdr));
+            s->extent = ImageExtent{headers, end - start};
+            return 1;
+        },
+        &search);
+    return search.extent;
 }
 
 bool IsModuleLoaded(const wchar_t* name) {

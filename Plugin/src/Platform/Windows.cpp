@@ -65,6 +65,19 @@ std::uintptr_t ModuleBase(const std::string& path) {
     return reinterpret_cast<std::uintptr_t>(::GetModuleHandleA(path.c_str()));
 }
 
+std::optional<ImageExtent> ModuleImage(std::uintptr_t base) {
+    // The headers of a loaded module are mapped at its base.
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+    if (!dos || dos->e_magic != IMAGE_DOS_SIGNATURE) {
+        return std::nullopt;
+    }
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + static_cast<std::uintptr_t>(dos->e_lfanew));
+    if (nt->Signature != IMAGE_NT_SIGNATURE) {
+        return std::nullopt;
+    }
+    return ImageExtent{nt->OptionalHeader.SizeOfHeaders, nt->OptionalHeader.SizeOfImage};
+}
+
 bool IsModuleLoaded(const wchar_t* name) {
     return ::GetModuleHandleW(name) != nullptr;
 }
