@@ -9,6 +9,9 @@
 #include "InProcessGame.h"
 #include "Record.h"
 
+#include <random>
+#include <string>
+
 namespace {
 std::vector<Sim::ActorValueWrite> WritesDuring(const std::filesystem::path& record, void (*work)()) {
     Sim::TheRecorder().Open(record.string());
@@ -26,7 +29,8 @@ Sim::FrameState Frame(bool player) {
 } // namespace
 
 TEST(InitOnceWithoutPlayer, SkipsThePlayerStepsAndTakesThemAtTheNextInitialisation) {
-    const auto folder = SetUpInProcessGame("zephyrun-initonce-test");
+    // A folder of its own: other builds' runs of this test may be going on at the same time.
+    const auto folder = SetUpInProcessGame("zephyrun-initonce-test-" + std::to_string(std::random_device{}()));
     auto& state = State();
 
     Sim::Game::ApplyFrame(Frame(false));

@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -82,7 +83,8 @@ Outcome RunSpeedUp(const std::filesystem::path& record) {
 } // namespace
 
 TEST(SpeedUpExtremes, EverySpeedUpEndsAndEveryValueHandedToTheGameIsFinite) {
-    const auto folder = SetUpInProcessGame("zephyrun-extremes-test");
+    // A folder of its own: other builds' runs of this test may be going on at the same time.
+    const auto folder = SetUpInProcessGame("zephyrun-extremes-test-" + std::to_string(std::random_device{}()));
     const char* keys[] = {
         "MultiplierMinThreshold",          "MultiplierMaxThreshold",      "MultiplierDownRate",
         "MultiplierUpRate",                "FallspeedMultiplierMinThreshold", "FallspeedMultiplierMaxThreshold",
@@ -119,4 +121,7 @@ TEST(SpeedUpExtremes, EverySpeedUpEndsAndEveryValueHandedToTheGameIsFinite) {
     // Tests of this executable may share one process: leave the state as the plugin starts with it.
     State() = SpeedManagerState{};
     Settings::ResetToDefaults();
+    std::filesystem::current_path(folder.parent_path());
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
 }
