@@ -4,7 +4,7 @@
 
 #include "Preview.h"
 
-#include <toml++/toml.h>
+#include "Toml.h"
 
 #include <algorithm>
 #include <cctype>

@@ -2,7 +2,7 @@
 
 #include "VersionRecord.h"
 
-#include <toml++/toml.h>
+#include "Toml.h"
 
 #include <algorithm>
 #include <cmath>
