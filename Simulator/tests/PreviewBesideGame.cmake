@@ -27,6 +27,8 @@ function(state out)
   set(lines "")
   foreach(folder IN LISTS ARGN)
     file(GLOB_RECURSE files LIST_DIRECTORIES false "${folder}/*")
+    # The logging unit tests write their own logs into the wine prefix's Documents meanwhile.
+    list(FILTER files EXCLUDE REGEX "/ZephyrunLoggingTest-[^/]*$")
     list(SORT files)
     foreach(path IN LISTS files)
       file(SHA256 "${path}" hash)
