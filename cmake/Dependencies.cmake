@@ -16,6 +16,10 @@ add_library(zephyrun_third_party INTERFACE)
 target_include_directories(zephyrun_third_party SYSTEM INTERFACE ${ZEPHYRUN_THIRD_PARTY_INCLUDE})
 target_compile_definitions(zephyrun_third_party INTERFACE
   SPDLOG_HEADER_ONLY SPDLOG_FMT_EXTERNAL FMT_HEADER_ONLY)
+# Windows paths stay UTF-16 up to the file open: spdlog takes wide file names there (_wfsopen, _wmkdir).
+if(WIN32)
+  target_compile_definitions(zephyrun_third_party INTERFACE SPDLOG_WCHAR_FILENAMES)
+endif()
 
 # GoogleTest from source, for both builds.
 set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)

@@ -35,9 +35,7 @@ struct Required {
 constexpr Required requiredImports[] = {
     {"kernel32.dll", "Sleep"},
     {"kernel32.dll", "CreateThread"},
-    {"kernel32.dll", "GetModuleFileNameA"},
     {"kernel32.dll", "GetModuleFileNameW"},
-    {"kernel32.dll", "GetModuleHandleA"},
     {"kernel32.dll", "GetModuleHandleW"},
     {"kernel32.dll", "OpenFileMappingW"},
     {"kernel32.dll", "CreateFileMappingW"},
@@ -56,6 +54,16 @@ constexpr Required requiredImports[] = {
     {"version.dll", "GetFileVersionInfoW"},
     {"version.dll", "VerQueryValueW"},
 };
+
+// Path functions of the ANSI code page: a folder name outside it would lose characters on the way.
+// (GetModuleHandleA stays allowed: the run-time library looks up its own modules by ASCII name.)
+constexpr const char* narrowPathImports[] = {"GetModuleFileNameA",
+                                             "GetFileVersionInfoSizeA",
+                                             "GetFileVersionInfoA",
+                                             "CreateFileA",
+                                             "CreateDirectoryA",
+                                             "_fsopen",
+                                             "_mkdir"};
 
 const std::set<std::string> entryExports = {"SFSEPlugin_Load", "SFSEPlugin_Version"};
 
@@ -96,6 +104,14 @@ bool CheckPeImports(const Binary::Image& image) {
     if (!byOrdinal) {
         std::cout << "FAIL XInputGetState is not imported by ordinal 2 from xinput1_4.dll\n";
         ok = false;
+    }
+    for (const char* narrow : narrowPathImports) {
+        bool found = std::any_of(image.imports.begin(), image.imports.end(),
+                                 [&](const Binary::Import& i) { return i.name == narrow; });
+        if (found) {
+            std::cout << "FAIL the library imports " << narrow << ": paths must stay wide\n";
+            ok = false;
+        }
     }
     // Nothing reached at run time by name lookup: the import table is the whole contract.
     for (const char* dynamic : {"GetProcAddress", "LoadLibraryA", "LoadLibraryW"}) {

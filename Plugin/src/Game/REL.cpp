@@ -45,16 +45,17 @@ Module::Module() : path_(Platform::MainModulePath()), base_(Platform::ModuleBase
     if (base_ == 0) {
         Fatal("failed to initializing module info with null module base");
     }
+    const std::string shown = database::PathText(path_).value_or("<unknown filename>");
     auto text = Platform::ProductVersion(path_);
     if (!text) {
-        Fatal(fmt::format("Failed to read the game version: {} has no readable product version", path_));
+        Fatal(fmt::format("Failed to read the game version: {} has no readable product version", shown));
     }
     auto version = Version::parse(*text);
     if (!version) {
         Fatal(
             fmt::format("Failed to read the game version: the product version \"{}\" of {} is not up to four "
                         "numbers from 0 to 65535 joined by '.'",
-                        *text, path_));
+                        *text, shown));
     }
     version_ = *version;
 }

@@ -47,13 +47,13 @@ class Module {
     static const Module& get();
 
     std::uintptr_t base() const noexcept { return base_; }
-    const std::string& path() const noexcept { return path_; }
+    const std::filesystem::path& path() const noexcept { return path_; }
     const Version& version() const noexcept { return version_; }
 
   private:
     Module();
 
-    std::string path_;
+    std::filesystem::path path_;
     std::uintptr_t base_ = 0;
     Version version_;
 };

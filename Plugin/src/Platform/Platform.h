@@ -35,10 +35,12 @@ std::uint32_t GamepadGetState(std::uint32_t userIndex, GamepadState* state);
 // The user's Documents folder; empty when it cannot be found.
 std::filesystem::path DocumentsFolder();
 
-// The process's main module (the game executable).
-std::string MainModulePath();                       // narrow path, at most 260 characters; empty on failure
-std::uintptr_t ModuleBase(const std::string& path); // 0 when no such module is loaded
-bool IsModuleLoaded(const wchar_t* name);           // by base name without extension, e.g. L"steam_api64"
+// The process's main module (the game executable). Paths stay in the system's own form (UTF-16 on
+// Windows), whole however long, so that no folder name loses a character on the way.
+std::filesystem::path MainModulePath();                       // empty on failure
+std::uintptr_t ModuleBase(const std::filesystem::path& path); // 0 when no such module is loaded
+// By base name without extension, e.g. L"steam_api64".
+bool IsModuleLoaded(const wchar_t* name);
 // Where the code and data of the module loaded at `base` lie, as offsets from its base: past its
 // headers, up to its image size. Nothing when its headers cannot be read.
 struct ImageExtent {
@@ -47,7 +49,7 @@ struct ImageExtent {
 };
 std::optional<ImageExtent> ModuleImage(std::uintptr_t base);
 // The executable's product version text ("1.14.74.0"), or nothing when it cannot be read.
-std::optional<std::string> ProductVersion(const std::string& modulePath);
+std::optional<std::string> ProductVersion(const std::filesystem::path& modulePath);
 
 // A named shared-memory section that every module of the process can find by name.
 struct Section {

@@ -137,18 +137,28 @@ std::filesystem::path DocumentsFolder() {
     return {};
 }
 
-std::string MainModulePath() {
-    char buffer[261] = {};
-    ssize_t length = ::readlink("/proc/self/exe", buffer, 260);
-    return length > 0 ? std::string(buffer, static_cast<std::size_t>(length)) : std::string();
+std::filesystem::path MainModulePath() {
+    // The link's target is read whole: the buffer grows until it fits.
+    std::string buffer(256, '\0');
+    for (;;) {
+        ssize_t length = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
+        if (length <= 0) {
+            return {};
+        }
+        if (static_cast<std::size_t>(length) < buffer.size()) {
+            buffer.resize(static_cast<std::size_t>(length));
+            return buffer;
+        }
+        buffer.resize(buffer.size() * 2);
+    }
 }
 
-std::uintptr_t ModuleBase(const std::string& path) {
+std::uintptr_t ModuleBase(const std::filesystem::path& path) {
     struct Search {
         std::string path;
         bool first = true;
         std::uintptr_t base = 0;
-    } search{path};
+    } search{path.string()};
     dl_iterate_phdr(
         [](dl_phdr_info* info, std::size_t, void* data) {
             auto* s = static_cast<Search*>(data);
@@ -233,10 +243,10 @@ bool IsModuleLoaded(const wchar_t* name) {
     return search.found;
 }
 
-std::optional<std::string> ProductVersion(const std::string& modulePath) {
+std::optional<std::string> ProductVersion(const std::filesystem::path& modulePath) {
     // An ELF executable has no version resource: its product version stands in the first line of
     // a text file beside it, named after it with ".version" appended.
-    std::ifstream file(modulePath + ".version");
+    std::ifstream file(modulePath.string() + ".version");
     std::string line;
     if (!file || !std::getline(file, line)) {
         return std::nullopt;

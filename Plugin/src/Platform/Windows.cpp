@@ -55,14 +55,37 @@ std::filesystem::path DocumentsFolder() {
     return result;
 }
 
-std::string MainModulePath() {
-    char buffer[MAX_PATH + 1] = {};
-    DWORD length = ::GetModuleFileNameA(nullptr, buffer, MAX_PATH);
-    return std::string(buffer, length);
+namespace {
+// A module's whole file name: the buffer grows until the name fits, so a path longer than
+// MAX_PATH is not cut short.
+std::wstring ModuleFileName(HMODULE module) {
+    std::wstring buffer(MAX_PATH, L'\0');
+    for (;;) {
+        DWORD length = ::GetModuleFileNameW(module, buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (length == 0) {
+            return {};
+        }
+        if (length < buffer.size()) {
+            buffer.resize(length);
+            return buffer;
+        }
+        if (buffer.size() >= 0x10000) {
+            return {}; // beyond any path Windows can hold
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+}
+} // namespace
+
+std::filesystem::path MainModulePath() {
+    return ModuleFileName(nullptr);
 }
 
-std::uintptr_t ModuleBase(const std::string& path) {
-    return reinterpret_cast<std::uintptr_t>(::GetModuleHandleA(path.c_str()));
+std::uintptr_t ModuleBase(const std::filesystem::path& path) {
+    if (path.empty()) {
+        return 0;
+    }
+    return reinterpret_cast<std::uintptr_t>(::GetModuleHandleW(path.c_str()));
 }
 
 std::optional<ImageExtent> ModuleImage(std::uintptr_t base) {
@@ -82,21 +105,15 @@ bool IsModuleLoaded(const wchar_t* name) {
     return ::GetModuleHandleW(name) != nullptr;
 }
 
-std::optional<std::string> ProductVersion(const std::string& modulePath) {
-    int wideLength = ::MultiByteToWideChar(CP_ACP, 0, modulePath.c_str(), -1, nullptr, 0);
-    if (wideLength <= 0) {
-        return std::nullopt;
-    }
-    std::wstring widePath(static_cast<std::size_t>(wideLength), L'\0');
-    ::MultiByteToWideChar(CP_ACP, 0, modulePath.c_str(), -1, widePath.data(), wideLength);
-
+std::optional<std::string> ProductVersion(const std::filesystem::path& modulePath) {
+    const wchar_t* widePath = modulePath.c_str();
     DWORD ignored = 0;
-    DWORD size = ::GetFileVersionInfoSizeW(widePath.c_str(), &ignored);
+    DWORD size = ::GetFileVersionInfoSizeW(widePath, &ignored);
     if (size == 0) {
         return std::nullopt;
     }
     std::vector<std::byte> block(size);
-    if (!::GetFileVersionInfoW(widePath.c_str(), 0, size, block.data())) {
+    if (!::GetFileVersionInfoW(widePath, 0, size, block.data())) {
         return std::nullopt;
     }
     void* value = nullptr;
@@ -177,9 +194,7 @@ std::optional<std::string> WideToUtf8(std::wstring_view text) {
 }
 
 std::wstring OwnFileName() {
-    wchar_t buffer[MAX_PATH + 1] = {};
-    DWORD length = ::GetModuleFileNameW(reinterpret_cast<HMODULE>(&__ImageBase), buffer, MAX_PATH);
-    std::wstring path(buffer, length);
+    std::wstring path = ModuleFileName(reinterpret_cast<HMODULE>(&__ImageBase));
     auto slash = path.find_last_of(L"\\/");
     return slash == std::wstring::npos ? path : path.substr(slash + 1);
 }
