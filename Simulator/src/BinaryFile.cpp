@@ -1,5 +1,7 @@
 #include "BinaryFile.h"
 
+#include "Paths.h"
+
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -320,7 +322,7 @@ std::optional<Image> ParseMappedPe(const std::uint8_t* base, std::string* error)
 }
 
 std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary | std::ios::ate);
+    std::ifstream file(PathOf(path), std::ios::binary | std::ios::ate);
     if (!file) {
         return std::nullopt;
     }

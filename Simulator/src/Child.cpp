@@ -10,6 +10,7 @@
 #include "Host.h"
 #include "Lockstep.h"
 #include "Os.h"
+#include "Paths.h"
 #include "Record.h"
 #include "RunningGame.h"
 #include "VersionRecord.h"
@@ -30,14 +31,15 @@ const char* const SettingsPath = "Data/SFSE/Plugins/Zephyrun.ini";
 // The plugin's log, read after every frame for the lines written since the last read.
 class LogTail {
   public:
-    explicit LogTail(fs::path documents) : documents_(std::move(documents)) {}
+    // Only at the documented place: a log anywhere else is not the plugin's log as a player finds it.
+    explicit LogTail(fs::path path) : path_(std::move(path)) {}
 
     std::vector<std::string> NewLines() {
         std::vector<std::string> lines;
-        if (path_.empty() && !Find()) {
+        std::ifstream file(path_, std::ios::binary);
+        if (!file) {
             return lines;
         }
-        std::ifstream file(path_, std::ios::binary);
         file.seekg(static_cast<std::streamoff>(offset_));
         std::string chunk((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
         offset_ += chunk.size();
@@ -56,25 +58,6 @@ class LogTail {
     }
 
   private:
-    bool Find() {
-        fs::path expected = documents_ / "My Games" / "Starfield" / "SFSE" / "Logs" / "Zephyrun.log";
-        std::error_code error;
-        if (fs::exists(expected, error)) {
-            path_ = expected;
-            return true;
-        }
-        // Wherever below the Documents folder the plugin put it.
-        for (auto it = fs::recursive_directory_iterator(documents_, error); !error && it != fs::end(it);
-             it.increment(error)) {
-            if (it->path().filename() == "Zephyrun.log") {
-                path_ = it->path();
-                return true;
-            }
-        }
-        return false;
-    }
-
-    fs::path documents_;
     fs::path path_;
     std::uintmax_t offset_ = 0;
     std::string pending_;
@@ -161,7 +144,7 @@ std::vector<std::uint8_t> TableBytes(const std::vector<AddressLibrary::Entry>& t
 class Run {
   public:
     Run(Scenario scenario, const ChildOptions& options)
-        : scenario_(std::move(scenario)), options_(options), log_(fs::path(options.runDir) / "Documents") {}
+        : scenario_(std::move(scenario)), options_(options), log_(PluginLogPath(DocumentsFolder())) {}
 
     [[noreturn]] void Play() {
         Recorder& rec = TheRecorder();
@@ -229,11 +212,13 @@ class Run {
     }
 
   private:
+    fs::path DocumentsFolder() const { return PathOf(options_.runDir) / PathOf(scenario_.documentsFolder); }
+
     void PrepareFolders() {
         std::error_code error;
         fs::create_directories("Data/SFSE/Plugins", error);
-        fs::create_directories(fs::path(options_.runDir) / "Documents", error);
-        Os::SetDocumentsFolder(Os::HostPath((fs::path(options_.runDir) / "Documents").string()));
+        fs::create_directories(DocumentsFolder(), error);
+        Os::SetDocumentsFolder(Os::HostPath(TextOf(DocumentsFolder())));
         if (scenario_.ini) {
             WriteText(SettingsPath, *scenario_.ini);
         }
@@ -416,7 +401,7 @@ int RunHosted(const ChildOptions& options) {
         std::cerr << error.what() << std::endl;
         return 4;
     }
-    if (!TheRecorder().Open((fs::path(options.runDir) / "result.txt").string())) {
+    if (!TheRecorder().Open(TextOf(PathOf(options.runDir) / "result.txt"))) {
         std::cerr << "zephyrun-sim: cannot write " << options.runDir << "/result.txt" << std::endl;
         return 4;
     }

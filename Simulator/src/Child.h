@@ -7,7 +7,7 @@ namespace Sim {
 struct ChildOptions {
     std::string scenarioPath;
     std::string pluginPath;
-    std::string runDir; // holds game/ (the current directory), Documents/ and result.txt
+    std::string runDir; // holds the game folder (the current directory), the Documents folder and result.txt
     std::optional<double> timeoutSeconds;
 };
 

@@ -3,6 +3,7 @@
 #include "Child.h"
 #include "Commands.h"
 #include "Os.h"
+#include "Paths.h"
 #include "Runner.h"
 
 #include <filesystem>
@@ -44,15 +45,16 @@ struct Arguments {
     bool exports = false;
 };
 
-bool Parse(int argc, char** argv, Arguments& args) {
+bool Parse(const std::vector<std::string>& argv, Arguments& args) {
+    const int argc = static_cast<int>(argv.size());
     for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
+        std::string a = argv[static_cast<std::size_t>(i)];
         auto value = [&](std::string& into) {
             if (i + 1 >= argc) {
                 std::cerr << a << " needs a value\n";
                 return false;
             }
-            into = Sim::Os::HostPath(argv[++i]);
+            into = Sim::Os::HostPath(argv[static_cast<std::size_t>(++i)]);
             return true;
         };
         if (a == "--plugin") {
@@ -109,7 +111,7 @@ bool Parse(int argc, char** argv, Arguments& args) {
 std::string DefaultWork() {
     std::error_code error;
     auto temp = std::filesystem::temp_directory_path(error);
-    return ((error ? std::filesystem::path(".") : temp) / "zephyrun-sim").string();
+    return Sim::TextOf((error ? std::filesystem::path(".") : temp) / "zephyrun-sim");
 }
 
 } // namespace
@@ -119,7 +121,7 @@ int main(int argc, char** argv) {
         return Sim::BesideGameCommand(std::vector<std::string>(argv + 2, argv + argc));
     }
     Arguments args;
-    if (!Parse(argc, argv, args)) {
+    if (!Parse(Sim::Os::Arguments(argc, argv), args)) {
         return 2;
     }
     if (args.work.empty()) {

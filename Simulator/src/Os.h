@@ -2,11 +2,19 @@
 // What the simulator needs of the operating system; OsPosix.cpp and OsWindows.cpp.
 
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace Sim::Os {
+
+// The command line as UTF-8 text (on Windows read wide, so that no character outside the ANSI code
+// page is lost).
+std::vector<std::string> Arguments(int argc, char** argv);
+
+// std::fopen for a UTF-8 path.
+std::FILE* OpenFile(const std::string& path, const char* mode);
 
 // The hosted plugin library.
 void* LoadLibraryFile(const std::string& path, std::string* error);
@@ -71,10 +79,11 @@ struct ChildResult {
     std::int64_t code = 0; // exit code, or signal / exception number
     std::string detail;
 };
-// Runs this executable again with `arguments`, in `directory`, its output going to the two
-// files; kills it after `timeoutSeconds`.
-ChildResult RunChild(const std::vector<std::string>& arguments, const std::string& directory,
-                     const std::string& stdoutPath, const std::string& stderrPath, double timeoutSeconds);
+// Runs `executable` (empty: this executable again) with `arguments`, in `directory`, its output
+// going to the two files; kills it after `timeoutSeconds`.
+ChildResult RunChild(const std::string& executable, const std::vector<std::string>& arguments,
+                     const std::string& directory, const std::string& stdoutPath,
+                     const std::string& stderrPath, double timeoutSeconds);
 
 // Removes shared-memory objects a finished child may have left (POSIX only).
 void RemoveSections(const std::vector<std::string>& names);

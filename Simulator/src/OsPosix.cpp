@@ -61,6 +61,14 @@ void* LoadHookedLibrary(const std::string& path, std::vector<std::string>* repor
     return library;
 }
 
+std::vector<std::string> Arguments(int argc, char** argv) {
+    return std::vector<std::string>(argv, argv + argc);
+}
+
+std::FILE* OpenFile(const std::string& path, const char* mode) {
+    return std::fopen(path.c_str(), mode);
+}
+
 void SetDocumentsFolder(const std::string& path) {
     ::setenv("XDG_DOCUMENTS_DIR", path.c_str(), 1);
 }
@@ -191,10 +199,11 @@ void EndProcess(int code) {
     ::_exit(code);
 }
 
-ChildResult RunChild(const std::vector<std::string>& arguments, const std::string& directory,
-                     const std::string& stdoutPath, const std::string& stderrPath, double timeoutSeconds) {
+ChildResult RunChild(const std::string& executable, const std::vector<std::string>& arguments,
+                     const std::string& directory, const std::string& stdoutPath,
+                     const std::string& stderrPath, double timeoutSeconds) {
     ChildResult result;
-    std::string exe = ExecutablePath();
+    std::string exe = executable.empty() ? ExecutablePath() : executable;
     std::vector<char*> argv;
     argv.push_back(exe.data());
     std::vector<std::string> copies = arguments;

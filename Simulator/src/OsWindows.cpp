@@ -241,6 +241,23 @@ VOID CALLBACK OnLibraryMapped(ULONG reason, const LoaderNotice* notice, PVOID) {
 
 } // namespace
 
+std::vector<std::string> Arguments(int, char**) {
+    // The narrow argv of the C run-time holds the command line in the ANSI code page.
+    std::vector<std::string> arguments;
+    int count = 0;
+    if (LPWSTR* wide = ::CommandLineToArgvW(::GetCommandLineW(), &count)) {
+        for (int i = 0; i < count; ++i) {
+            arguments.push_back(Narrow(wide[i]));
+        }
+        ::LocalFree(wide);
+    }
+    return arguments;
+}
+
+std::FILE* OpenFile(const std::string& path, const char* mode) {
+    return ::_wfopen(Wide(path).c_str(), Wide(mode).c_str());
+}
+
 void* LoadLibraryFile(const std::string& path, std::string* error) {
     HMODULE library = ::LoadLibraryW(Wide(path).c_str());
     if (!library && error) {
@@ -453,8 +470,9 @@ void EndProcess(int code) {
     ::ExitProcess(static_cast<UINT>(code));
 }
 
-ChildResult RunChild(const std::vector<std::string>& arguments, const std::string& directory,
-                     const std::string& stdoutPath, const std::string& stderrPath, double timeoutSeconds) {
+ChildResult RunChild(const std::string& executable, const std::vector<std::string>& arguments,
+                     const std::string& directory, const std::string& stdoutPath,
+                     const std::string& stderrPath, double timeoutSeconds) {
     ChildResult result;
     auto quote = [](const std::wstring& argument) {
         std::wstring quoted = L"\"";
@@ -466,7 +484,7 @@ ChildResult RunChild(const std::vector<std::string>& arguments, const std::strin
         }
         return quoted + L"\"";
     };
-    std::wstring exe = Wide(ExecutablePath());
+    std::wstring exe = Wide(executable.empty() ? ExecutablePath() : executable);
     std::wstring commandLine = quote(exe);
     for (const auto& argument : arguments) {
         commandLine += L" " + quote(Wide(argument));

@@ -1,5 +1,8 @@
 #include "Record.h"
 
+#include "Os.h"
+#include "Paths.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -58,7 +61,7 @@ double ParseNumber(const std::string& text) {
 
 bool Recorder::Open(const std::string& path) {
     std::lock_guard lock(mutex_);
-    file_ = std::fopen(path.c_str(), "wb");
+    file_ = Os::OpenFile(path, "wb");
     return file_ != nullptr;
 }
 
@@ -130,7 +133,7 @@ FrameRecord& RunRecord::At(int frame) {
 
 RunRecord ReadRecord(const std::string& path) {
     RunRecord record;
-    std::ifstream file(path, std::ios::binary);
+    std::ifstream file(PathOf(path), std::ios::binary);
     std::string line;
     while (std::getline(file, line)) {
         auto fields = SplitFields(line);

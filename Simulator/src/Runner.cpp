@@ -2,6 +2,7 @@
 
 #include "AddressLibrary.h"
 #include "Os.h"
+#include "Paths.h"
 #include "RunningGame.h"
 #include "VersionRecord.h"
 
@@ -380,17 +381,74 @@ const char* OutcomeHelp(const std::string& outcome) {
     return "the run completed";
 }
 
-// Lines the child could not read any more (it ended inside a pass): they belong to its last frame.
-void AddUnreadLog(RunRecord& record, const fs::path& documents) {
+// "{game}" in an expected text stands for the game folder as the plugin sees it; in such a text
+// "/" is the host's path separator.
+std::string WithFolders(const std::string& text, const RunResult& result) {
+    const std::string mark = "{game}";
+    auto at = text.find(mark);
+    if (at == std::string::npos) {
+        return text;
+    }
+    std::string expanded = text.substr(0, at) + result.gameDir + text.substr(at + mark.size());
+    std::replace(expanded.begin(), expanded.end(), '/', static_cast<char>(fs::path::preferred_separator));
+    return expanded;
+}
+
+// Logs of the plugin anywhere else in the run folder: a log put in the wrong place fails the run.
+std::vector<std::string> StrayLogs(const fs::path& runDir, const fs::path& log) {
+    std::vector<std::string> found;
     std::error_code error;
-    fs::path path;
-    for (auto it = fs::recursive_directory_iterator(documents, error); !error && it != fs::end(it);
+    for (auto it = fs::recursive_directory_iterator(runDir, error); !error && it != fs::end(it);
          it.increment(error)) {
-        if (it->path().filename() == "Zephyrun.log") {
-            path = it->path();
+        if (it->path().filename() == "Zephyrun.log" && it->path() != log) {
+            found.push_back(TextOf(it->path().lexically_relative(runDir)));
         }
     }
-    if (path.empty()) {
+    return found;
+}
+
+// A file for the run: a hard link where the file system allows it, else a copy.
+bool PlaceFile(const fs::path& from, const fs::path& to) {
+    std::error_code error;
+    fs::create_hard_link(from, to, error);
+    if (error) {
+        error.clear();
+        fs::copy_file(from, to, fs::copy_options::overwrite_existing, error);
+    }
+    return !error;
+}
+
+// A named game folder is laid out as an installed game: the executable (this simulator, with the
+// files beside it named after it, such as NAME.version, and the Steam library) and the plugin in
+// Data/SFSE/Plugins. `executable` and `plugin` then name the copies.
+std::string InstallGame(const fs::path& gameDir, std::string& executable, std::string& plugin) {
+    const fs::path exe = PathOf(Os::ExecutablePath());
+    const std::string exeName = TextOf(exe.filename());
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(exe.parent_path(), error)) {
+        const std::string name = TextOf(entry.path().filename());
+        bool companion =
+            name == exeName || name.rfind(exeName + ".", 0) == 0 || name.rfind("steam_api64.", 0) == 0;
+        if (entry.is_regular_file() && companion &&
+            !PlaceFile(entry.path(), gameDir / entry.path().filename())) {
+            return "cannot place " + name + " in the game folder " + TextOf(gameDir);
+        }
+    }
+    const fs::path pluginDir = gameDir / "Data" / "SFSE" / "Plugins";
+    fs::create_directories(pluginDir, error);
+    const fs::path from = PathOf(plugin);
+    if (!PlaceFile(from, pluginDir / from.filename())) {
+        return "cannot place the plugin " + plugin + " in " + TextOf(pluginDir);
+    }
+    executable = TextOf(gameDir / exe.filename());
+    plugin = TextOf(pluginDir / from.filename());
+    return {};
+}
+
+// Lines the child could not read any more (it ended inside a pass): they belong to its last frame.
+void AddUnreadLog(RunRecord& record, const fs::path& path) {
+    std::error_code error;
+    if (!fs::exists(path, error)) {
         return;
     }
     std::size_t seen = 0;
@@ -430,12 +488,25 @@ std::string LogMessage(const std::string& line) {
 RunResult Execute(const Scenario& scenario, const RunOptions& options) {
     RunResult result;
     result.scenario = scenario;
-    fs::path runDir = fs::absolute(fs::path(options.workDir) / scenario.name);
+    fs::path runDir = fs::absolute(PathOf(options.workDir) / PathOf(scenario.name));
+    const fs::path gameDir = runDir / PathOf(scenario.gameFolder);
     std::error_code error;
     fs::remove_all(runDir, error);
-    fs::create_directories(runDir / "game", error);
-    fs::create_directories(runDir / "Documents", error);
-    result.runDir = runDir.string();
+    fs::create_directories(gameDir, error);
+    fs::create_directories(runDir / PathOf(scenario.documentsFolder), error);
+    result.runDir = TextOf(runDir);
+    result.gameDir = Os::HostPath(TextOf(fs::path(gameDir).make_preferred()));
+
+    std::string executable;
+    std::string pluginPath = TextOf(fs::absolute(PathOf(options.pluginPath)));
+    if (scenario.gameFolderNamed) {
+        std::string problem = InstallGame(gameDir, executable, pluginPath);
+        if (!problem.empty()) {
+            result.outcome = "error";
+            result.outcomeDetail = problem;
+            return result;
+        }
+    }
 
     bool holdsSections = scenario.runningGame && scenario.runningGame->holdsSections;
     if (holdsSections && !RunningGame::HoldSections(&result.outcomeDetail)) {
@@ -444,26 +515,23 @@ RunResult Execute(const Scenario& scenario, const RunOptions& options) {
     }
 
     double timeout = options.timeoutSeconds.value_or(scenario.timeoutSeconds);
-    std::vector<std::string> arguments = {"child",
-                                          "--scenario",
-                                          fs::absolute(options.scenarioPath).string(),
-                                          "--plugin",
-                                          fs::absolute(options.pluginPath).string(),
-                                          "--run",
-                                          runDir.string(),
-                                          "--timeout",
-                                          std::to_string(timeout)};
+    std::vector<std::string> arguments = {
+        "child",       "--scenario", TextOf(fs::absolute(PathOf(options.scenarioPath))),
+        "--plugin",    pluginPath,   "--run",
+        result.runDir, "--timeout",  std::to_string(timeout)};
     // The child's own waits end after `timeout`; the process as a whole gets a margin beyond.
-    auto child = Os::RunChild(arguments, (runDir / "game").string(), (runDir / "stdout.txt").string(),
-                              (runDir / "stderr.txt").string(), 3 * timeout + 10);
-    result.record = ReadRecord((runDir / "result.txt").string());
+    auto child = Os::RunChild(executable, arguments, TextOf(gameDir), TextOf(runDir / "stdout.txt"),
+                              TextOf(runDir / "stderr.txt"), 3 * timeout + 10);
+    result.record = ReadRecord(TextOf(runDir / "result.txt"));
     result.stdoutText = ReadText(runDir / "stdout.txt");
     result.stderrText = ReadText(runDir / "stderr.txt");
 
     if (holdsSections) {
         result.gameSections = RunningGame::ReleaseSections();
     }
-    AddUnreadLog(result.record, runDir / "Documents");
+    const fs::path log = PluginLogPath(runDir / PathOf(scenario.documentsFolder));
+    AddUnreadLog(result.record, log);
+    result.strayLogs = StrayLogs(runDir, log);
     if (auto suffix = result.record.HostValue("section-suffix"); suffix && !suffix->empty()) {
         Os::RemoveSections({"/" + AddressLibrary::SectionName(Platform::Steam) + *suffix,
                             "/" + AddressLibrary::SectionName(Platform::MicrosoftStore) + *suffix});
@@ -534,8 +602,13 @@ std::vector<std::string> Compare(const RunResult& result) {
     if (!result.sanitizer.empty() && !(result.outcome == "crash" && wantOutcome == "crash")) {
         failures.push_back("sanitizer: " + result.sanitizer);
     }
+    for (const auto& stray : result.strayLogs) {
+        failures.push_back("log: the plugin's log was found at " + Quote(stray) + ", not at " +
+                           Quote(scenario.documentsFolder + "/My Games/Starfield/SFSE/Logs/Zephyrun.log"));
+    }
     std::size_t from = 0;
-    for (const auto& text : e.stdoutContains) {
+    for (const auto& expected : e.stdoutContains) {
+        const std::string text = WithFolders(expected, result);
         auto found = result.stdoutText.find(text, from);
         if (found == std::string::npos) {
             failures.push_back(

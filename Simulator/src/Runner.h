@@ -31,6 +31,8 @@ struct RunResult {
     std::string stderrText;
     std::string runDir;
     std::vector<std::string> gameSections; // what a running game's held sections hold after the run
+    std::string gameDir;                // the game folder as the plugin sees it (its current directory)
+    std::vector<std::string> strayLogs; // logs of the plugin away from the documented place, below runDir
 };
 
 // Runs the scenario in a child process and reads back what it recorded.

@@ -1,5 +1,6 @@
 #include "Scenario.h"
 
+#include "Paths.h"
 #include "VersionRecord.h"
 
 #include "Toml.h"
@@ -483,11 +484,11 @@ std::optional<SettingsCases> LoadSettingsCases(const Reader& reader, const toml:
         return *value;
     };
     // Paths are taken from the scenario file's own folder.
-    fs::path here = fs::path(reader.Source()).parent_path();
-    fs::path list = here / fs::path(reader.String(required("list"), "list"));
+    fs::path here = PathOf(reader.Source()).parent_path();
+    fs::path list = here / PathOf(reader.String(required("list"), "list"));
     fs::path root = list.parent_path();
     if (auto* n = table->get("root")) {
-        root = here / fs::path(reader.String(*n, "root"));
+        root = here / PathOf(reader.String(*n, "root"));
     }
     std::string select = table->get("select") ? reader.String(*table->get("select"), "select") : "";
     std::string suffix = table->get("suffix") ? reader.String(*table->get("suffix"), "suffix") : "";
@@ -512,7 +513,7 @@ std::optional<SettingsCases> LoadSettingsCases(const Reader& reader, const toml:
 
     std::ifstream listing(list, std::ios::binary);
     if (!listing) {
-        missing = "no settings cases at " + list.string();
+        missing = "no settings cases at " + TextOf(list);
         return std::nullopt;
     }
     for (std::string line; std::getline(listing, line);) {
@@ -522,15 +523,15 @@ std::optional<SettingsCases> LoadSettingsCases(const Reader& reader, const toml:
             line.compare(line.size() - suffix.size(), suffix.size(), suffix) != 0) {
             continue;
         }
-        std::ifstream file(root / fs::path(line), std::ios::binary);
+        std::ifstream file(root / PathOf(line), std::ios::binary);
         if (!file) {
-            reader.Fail(node, "the listed case " + (root / fs::path(line)).string() + " cannot be read");
+            reader.Fail(node, "the listed case " + TextOf(root / PathOf(line)) + " cannot be read");
         }
         std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
         result.cases.push_back({line, std::move(bytes)});
     }
     if (result.cases.empty()) {
-        reader.Fail(node, "the list " + list.string() + " holds no case that begins with `" + select +
+        reader.Fail(node, "the list " + TextOf(list) + " holds no case that begins with `" + select +
                               "` and ends with `" + suffix + "`");
     }
     return result;
@@ -940,12 +941,53 @@ void ParseRunningGame(const Reader& reader, const toml::table& root, Scenario& s
     scenario.runningGame = game;
 }
 
+// [folders]: where below the run folder the game folder and the Documents folder lie.
+void ParseFolders(Reader& reader, const toml::table& root, Scenario& scenario) {
+    const toml::node* node = root.get("folders");
+    if (!node) {
+        return;
+    }
+    const toml::table* t = node->as_table();
+    if (!t) {
+        reader.Fail(*node, "[folders] is a table");
+    }
+    reader.CheckKeys(*t, {"game", "documents"}, "[folders]");
+    auto folder = [&](const char* key, std::string& into) {
+        const toml::node* n = t->get(key);
+        if (!n) {
+            return false;
+        }
+        into = reader.String(*n, key);
+        // Names joined by "/", staying below the run folder.
+        std::size_t start = 0;
+        for (;;) {
+            std::size_t end = into.find('/', start);
+            std::string name = into.substr(start, end == std::string::npos ? std::string::npos : end - start);
+            if (name.empty() || name == "." || name == ".." ||
+                name.find_first_of("\\:") != std::string::npos) {
+                reader.Fail(*n, std::string(key) + " is a relative folder: names joined by '/', none empty, "
+                                                   "'.' or '..', without '\\' or ':'");
+            }
+            if (end == std::string::npos) {
+                break;
+            }
+            start = end + 1;
+        }
+        return true;
+    };
+    scenario.gameFolderNamed = folder("game", scenario.gameFolder);
+    folder("documents", scenario.documentsFolder);
+    if (scenario.gameFolder == scenario.documentsFolder) {
+        reader.Fail(*node, "the game folder and the Documents folder are two folders");
+    }
+}
+
 Scenario Parse(const toml::table& root, const std::string& source) {
     Reader reader(source);
     reader.CheckKeys(root,
                      {"name", "description", "platform", "ini", "frames", "timeout", "strict_console",
                       "stress_menu_events", "address_library", "host", "game", "frame", "expect",
-                      "settings_cases", "running_game"},
+                      "settings_cases", "running_game", "folders"},
                      "the scenario header");
     Scenario scenario;
     scenario.sourcePath = source;
@@ -990,6 +1032,7 @@ Scenario Parse(const toml::table& root, const std::string& source) {
     if (auto* n = root.get("stress_menu_events")) {
         scenario.stressMenuEvents = reader.Bool(*n, "stress_menu_events");
     }
+    ParseFolders(reader, root, scenario);
     if (auto* n = root.get("address_library")) {
         const toml::table* t = n->as_table();
         if (!t) {
@@ -1113,7 +1156,13 @@ Scenario Parse(const toml::table& root, const std::string& source) {
 
 Scenario LoadScenarioFile(const std::string& path) {
     try {
-        toml::table root = toml::parse_file(path);
+        // Read here rather than by toml::parse_file, whose narrow path is taken in the ANSI code page.
+        std::ifstream file(PathOf(path), std::ios::binary);
+        if (!file) {
+            throw ScenarioError(path + ": cannot be read");
+        }
+        std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        toml::table root = toml::parse(text, path);
         return Parse(root, path);
     } catch (const toml::parse_error& error) {
         std::ostringstream text;

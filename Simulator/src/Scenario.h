@@ -209,6 +209,11 @@ struct Scenario {
     bool menuManagerMoves = false; // after every menu test the game holds its manager elsewhere
 
     std::optional<RunningGameSetup> runningGame;
+    // Folders below the run folder, as UTF-8 text with "/" between names. A named game folder also
+    // holds the game executable and the plugin, as a real installation does.
+    std::string gameFolder = "game";
+    std::string documentsFolder = "Documents";
+    bool gameFolderNamed = false;
 
     std::vector<Frame> frames; // index = frame number, 0..frameCount
     RunExpect expect;
