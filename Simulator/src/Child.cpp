@@ -149,6 +149,7 @@ class Run {
     [[noreturn]] void Play() {
         Recorder& rec = TheRecorder();
         rec.Add(Kind::Host, "section-suffix", Os::SectionSuffix());
+        rec.Add(Kind::Host, "narrow-encoding", Os::NarrowEncoding());
         Game::Create(scenario_);
         Host::Configure(scenario_);
         Lockstep::Start(scenario_.timeoutSeconds);

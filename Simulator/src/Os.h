@@ -16,6 +16,9 @@ std::vector<std::string> Arguments(int argc, char** argv);
 // std::fopen for a UTF-8 path.
 std::FILE* OpenFile(const std::string& path, const char* mode);
 
+// The narrow text encoding of the process (Windows: its ANSI code page), for the transcript.
+std::string NarrowEncoding();
+
 // The hosted plugin library.
 void* LoadLibraryFile(const std::string& path, std::string* error);
 // Loads the plugin with InstallHooks done before its initialisation runs (its static initialisers

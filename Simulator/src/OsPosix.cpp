@@ -69,6 +69,10 @@ std::FILE* OpenFile(const std::string& path, const char* mode) {
     return std::fopen(path.c_str(), mode);
 }
 
+std::string NarrowEncoding() {
+    return "UTF-8 (file names are bytes)";
+}
+
 void SetDocumentsFolder(const std::string& path) {
     ::setenv("XDG_DOCUMENTS_DIR", path.c_str(), 1);
 }

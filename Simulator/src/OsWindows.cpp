@@ -258,6 +258,10 @@ std::FILE* OpenFile(const std::string& path, const char* mode) {
     return ::_wfopen(Wide(path).c_str(), Wide(mode).c_str());
 }
 
+std::string NarrowEncoding() {
+    return "ANSI code page " + std::to_string(::GetACP());
+}
+
 void* LoadLibraryFile(const std::string& path, std::string* error) {
     HMODULE library = ::LoadLibraryW(Wide(path).c_str());
     if (!library && error) {

@@ -407,15 +407,12 @@ std::vector<std::string> StrayLogs(const fs::path& runDir, const fs::path& log) 
     return found;
 }
 
-// A file for the run: a hard link where the file system allows it, else a copy.
-bool PlaceFile(const fs::path& from, const fs::path& to) {
+// A copy of a file for the run; empty on success, else why not. Not a hard link: wine refuses to
+// delete a file whose inode is mapped as a running image, and the parent runs from the same one.
+std::string PlaceFile(const fs::path& from, const fs::path& to) {
     std::error_code error;
-    fs::create_hard_link(from, to, error);
-    if (error) {
-        error.clear();
-        fs::copy_file(from, to, fs::copy_options::overwrite_existing, error);
-    }
-    return !error;
+    fs::copy_file(from, to, fs::copy_options::overwrite_existing, error);
+    return error ? error.message() : std::string();
 }
 
 // A named game folder is laid out as an installed game: the executable (this simulator, with the
@@ -429,16 +426,18 @@ std::string InstallGame(const fs::path& gameDir, std::string& executable, std::s
         const std::string name = TextOf(entry.path().filename());
         bool companion =
             name == exeName || name.rfind(exeName + ".", 0) == 0 || name.rfind("steam_api64.", 0) == 0;
-        if (entry.is_regular_file() && companion &&
-            !PlaceFile(entry.path(), gameDir / entry.path().filename())) {
-            return "cannot place " + name + " in the game folder " + TextOf(gameDir);
+        if (!entry.is_regular_file() || !companion) {
+            continue;
+        }
+        if (auto why = PlaceFile(entry.path(), gameDir / entry.path().filename()); !why.empty()) {
+            return "cannot place " + name + " in the game folder " + TextOf(gameDir) + ": " + why;
         }
     }
     const fs::path pluginDir = gameDir / "Data" / "SFSE" / "Plugins";
     fs::create_directories(pluginDir, error);
     const fs::path from = PathOf(plugin);
-    if (!PlaceFile(from, pluginDir / from.filename())) {
-        return "cannot place the plugin " + plugin + " in " + TextOf(pluginDir);
+    if (auto why = PlaceFile(from, pluginDir / from.filename()); !why.empty()) {
+        return "cannot place the plugin " + plugin + " in " + TextOf(pluginDir) + ": " + why;
     }
     executable = TextOf(gameDir / exe.filename());
     plugin = TextOf(pluginDir / from.filename());
@@ -522,6 +521,11 @@ RunResult Execute(const Scenario& scenario, const RunOptions& options) {
     // The child's own waits end after `timeout`; the process as a whole gets a margin beyond.
     auto child = Os::RunChild(executable, arguments, TextOf(gameDir), TextOf(runDir / "stdout.txt"),
                               TextOf(runDir / "stderr.txt"), 3 * timeout + 10);
+    if (scenario.gameFolderNamed) {
+        // The copies of the two binaries are the large part of a run folder; the rest stays.
+        fs::remove(PathOf(executable), error);
+        fs::remove(PathOf(pluginPath), error);
+    }
     result.record = ReadRecord(TextOf(runDir / "result.txt"));
     result.stdoutText = ReadText(runDir / "stdout.txt");
     result.stderrText = ReadText(runDir / "stderr.txt");
