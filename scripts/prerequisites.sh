@@ -3,7 +3,7 @@
 zephyrun_install_prerequisites() {
   local wanted=(cmake ninja-build g++ clang libclang-rt-14-dev googletest libbenchmark-dev
                 libspdlog-dev libfmt-dev libtomlplusplus-dev g++-mingw-w64-x86-64-posix
-                binutils-mingw-w64-x86-64 wine wine64 chromium)
+                binutils-mingw-w64-x86-64 wine wine64 chromium locales)
   local missing=()
   for package in "${wanted[@]}"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")

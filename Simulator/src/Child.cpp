@@ -219,6 +219,9 @@ class Run {
         std::error_code error;
         fs::create_directories("Data/SFSE/Plugins", error);
         fs::create_directories(DocumentsFolder(), error);
+        if (scenario_.logBlocked) {
+            WriteText(DocumentsFolder() / "My Games", "a file, not a folder\n");
+        }
         Os::SetDocumentsFolder(Os::HostPath(TextOf(DocumentsFolder())));
         if (scenario_.ini) {
             WriteText(SettingsPath, *scenario_.ini);

@@ -951,7 +951,7 @@ void ParseFolders(Reader& reader, const toml::table& root, Scenario& scenario) {
     if (!t) {
         reader.Fail(*node, "[folders] is a table");
     }
-    reader.CheckKeys(*t, {"game", "documents"}, "[folders]");
+    reader.CheckKeys(*t, {"game", "documents", "log_blocked"}, "[folders]");
     auto folder = [&](const char* key, std::string& into) {
         const toml::node* n = t->get(key);
         if (!n) {
@@ -977,6 +977,9 @@ void ParseFolders(Reader& reader, const toml::table& root, Scenario& scenario) {
     };
     scenario.gameFolderNamed = folder("game", scenario.gameFolder);
     folder("documents", scenario.documentsFolder);
+    if (const toml::node* n = t->get("log_blocked")) {
+        scenario.logBlocked = reader.Bool(*n, "log_blocked");
+    }
     if (scenario.gameFolder == scenario.documentsFolder) {
         reader.Fail(*node, "the game folder and the Documents folder are two folders");
     }

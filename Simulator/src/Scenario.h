@@ -214,6 +214,7 @@ struct Scenario {
     std::string gameFolder = "game";
     std::string documentsFolder = "Documents";
     bool gameFolderNamed = false;
+    bool logBlocked = false; // a file stands where the log's first folder (My Games) would be made
 
     std::vector<Frame> frames; // index = frame number, 0..frameCount
     RunExpect expect;
