@@ -239,7 +239,13 @@ INSTANTIATE_TEST_SUITE_P(
         Bad{"look_beyond_the_end", "frames = 3\n[running_game]\nlook_at = 4", "from 1 to `frames`"},
         Bad{"look_at_the_load", "frames = 3\n[running_game]\nlook_at = 0", "from 1 to `frames`"},
         Bad{"running_game_without_frames", "frames = 0\n[running_game]", "`frames` is at least 1"},
-        Bad{"running_game_unknown_key", "[running_game]\nholds = true", "unknown key `holds`"}),
+        Bad{"running_game_unknown_key", "[running_game]\nholds = true", "unknown key `holds`"},
+        Bad{"folder_above_the_run", "[folders]\ngame = \"../Starfield\"", "game is a relative folder"},
+        Bad{"folder_absolute", "[folders]\ndocuments = \"/home/Documents\"",
+            "documents is a relative folder"},
+        Bad{"folder_backslash", "[folders]\ngame = \"Games\\\\Starfield\"", "game is a relative folder"},
+        Bad{"folder_drive", "[folders]\ngame = \"D:/Games\"", "game is a relative folder"},
+        Bad{"folders_the_same", "[folders]\ngame = \"Docs\"\ndocuments = \"Docs\"", "two folders"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ScenarioNames, KeysAndButtons) {
