@@ -3,6 +3,7 @@
 #include "AddressLibrary.h"
 #include "Commands.h"
 #include "Os.h"
+#include "Paths.h"
 #include "Record.h"
 
 #include <cstring>
@@ -83,9 +84,9 @@ std::vector<std::string> ReleaseSections() {
 
 void LookUpFromNewProcess(const std::string& runDir, double timeoutSeconds) {
     Recorder& rec = TheRecorder();
-    fs::path out = fs::path(runDir) / "find-sections.txt";
-    fs::path err = fs::path(runDir) / "find-sections-stderr.txt";
-    auto child = Os::RunChild({"find-sections"}, runDir, out.string(), err.string(), timeoutSeconds);
+    fs::path out = PathOf(runDir) / "find-sections.txt";
+    fs::path err = PathOf(runDir) / "find-sections-stderr.txt";
+    auto child = Os::RunChild(std::string(), {"find-sections"}, runDir, TextOf(out), TextOf(err), timeoutSeconds);
     if (child.how != Os::ChildResult::How::Exited || child.code != 0) {
         rec.Add(Kind::Problem,
                 "the process that looks the real section names up failed: " +
