@@ -3,6 +3,7 @@
 // the sliding bonus), written as an HTML report and, for developers, printed to the terminal.
 
 #include "Commands.h"
+#include "Paths.h"
 #include "Preview.h"
 #include "Runner.h"
 
@@ -188,20 +189,20 @@ LegRun RunLeg(const Leg& leg, const LegPlan& plan, const std::string& who, const
     LegRun run;
     run.plan = plan;
     const std::string name = "preview-" + leg.id + "-" + who;
-    fs::path scenarioPath = fs::path(workDir) / (name + ".toml");
+    fs::path scenarioPath = PathOf(workDir) / PathOf(name + ".toml");
     {
         std::ofstream out(scenarioPath, std::ios::binary | std::ios::trunc);
         out << LegScenario(leg, plan, name, ini);
     }
     Scenario scenario;
     try {
-        scenario = LoadScenarioFile(scenarioPath.string());
+        scenario = LoadScenarioFile(TextOf(scenarioPath));
     } catch (const ScenarioError& e) {
         run.failure = e.what();
         return run;
     }
     RunOptions options;
-    options.scenarioPath = scenarioPath.string();
+    options.scenarioPath = TextOf(scenarioPath);
     options.pluginPath = pluginPath;
     options.workDir = workDir;
     RunResult result = Execute(scenario, options);
@@ -345,20 +346,20 @@ int RunCourseCommand(const std::string& iniPath, const std::string& pluginPath, 
     Course course;
     course.pluginPath = pluginPath;
     std::error_code error;
-    const bool present = fs::is_regular_file(iniPath, error);
+    const bool present = fs::is_regular_file(PathOf(iniPath), error);
     std::optional<std::string> ini;
     if (present) {
-        std::ifstream file(iniPath, std::ios::binary);
+        std::ifstream file(PathOf(iniPath), std::ios::binary);
         if (!file) {
             std::cerr << "cannot read the settings file " << iniPath << "\n";
             return 2;
         }
         ini = std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    } else if (fs::exists(iniPath, error)) {
+    } else if (fs::exists(PathOf(iniPath), error)) {
         std::cerr << iniPath << " is not a file\n";
         return 2;
     }
-    fs::create_directories(workDir, error);
+    fs::create_directories(PathOf(workDir), error);
     std::cout << "Running the jump course (" << Legs().size() << " take-offs) with "
               << (present ? "your settings" : "the defaults") << " and with the defaults...\n"
               << std::flush;
@@ -375,7 +376,7 @@ int RunCourseCommand(const std::string& iniPath, const std::string& pluginPath, 
         }
     }
     {
-        std::ofstream out(reportPath, std::ios::binary | std::ios::trunc);
+        std::ofstream out(PathOf(reportPath), std::ios::binary | std::ios::trunc);
         out << Report(course);
         if (!out) {
             std::cerr << "cannot write the report " << reportPath << "\n";
