@@ -154,8 +154,8 @@ int BesideGameCommand(const std::vector<std::string>& arguments) {
     fs::path temp = fs::temp_directory_path(ignored);
     fs::path out = temp / ("zephyrun-beside-game-" + std::to_string(std::random_device{}()));
     fs::create_directories(out, ignored);
-    auto child = Os::RunChild(arguments, fs::current_path(ignored).string(), (out / "stdout.txt").string(),
-                              (out / "stderr.txt").string(), 600);
+    auto child = Os::RunChild(std::string(), arguments, TextOf(fs::current_path(ignored)),
+                              TextOf(out / "stdout.txt"), TextOf(out / "stderr.txt"), 600);
     for (const char* name : {"stdout.txt", "stderr.txt"}) {
         std::ifstream file(out / name, std::ios::binary);
         (std::string(name) == "stdout.txt" ? std::cout : std::cerr) << file.rdbuf();
