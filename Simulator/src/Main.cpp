@@ -26,6 +26,9 @@ const char* const usage = R"(usage:
       writes an HTML report (default zephyrun-preview.html).
   zephyrun-sim check-binary LIB [--imports] [--exports]
       Checks the plugin library's imports and exports against the binary contract.
+  zephyrun-sim beside-game ARGUMENTS...
+      Runs zephyrun-sim ARGUMENTS... while this process stands for a running Starfield, holding
+      the address library's sections under their real names; fails when the run changed them.
 
 LIB defaults to the plugin built beside this simulator; DIR to a folder under the temp folder.
 )";

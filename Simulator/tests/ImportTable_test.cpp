@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <cstring>
 
 namespace {
@@ -147,6 +151,36 @@ TEST(ImportTable, HooksPatchExactlyTheLockstepSlots) {
     for (std::size_t i = 0; i < slots.size(); ++i) {
         bool changed = Slot(image, slots[i]) >> 32 != 0x7FF0; // bound slots all point up there
         EXPECT_EQ(changed, patched[i]) << pluginImports[i].name;
+    }
+}
+
+TEST(ImportTable, SectionHooksGiveTheRunItsOwnNames) {
+    std::vector<std::uint32_t> slots;
+    auto image =
+        MakeImage({{"KERNEL32.dll", "OpenFileMappingW"}, {"KERNEL32.dll", "CreateFileMappingW"}}, slots);
+    std::string error;
+    Sim::Os::InstallHooks(image.data(), &error);
+    using Open = HANDLE(WINAPI*)(DWORD, BOOL, LPCWSTR);
+    using Create = HANDLE(WINAPI*)(HANDLE, LPSECURITY_ATTRIBUTES, DWORD, DWORD, DWORD, LPCWSTR);
+    auto open = reinterpret_cast<Open>(Slot(image, slots[0]));
+    auto create = reinterpret_cast<Create>(Slot(image, slots[1]));
+    const std::wstring name = L"ZephyrunTest-Namespace-" + std::to_wstring(::GetCurrentProcessId());
+
+    HANDLE made = create(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096, name.c_str());
+    ASSERT_NE(made, nullptr);
+    // Outside the run the name shows nothing; inside it the section is found again, by both hooks.
+    EXPECT_EQ(::OpenFileMappingW(FILE_MAP_READ, FALSE, name.c_str()), nullptr);
+    HANDLE again = open(FILE_MAP_READ, FALSE, name.c_str());
+    EXPECT_NE(again, nullptr);
+    HANDLE twice = create(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096, name.c_str());
+    EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+    std::string runName = Sim::Os::RunSectionName(std::string(name.begin(), name.end()));
+    HANDLE byRunName = ::OpenFileMappingA(FILE_MAP_READ, FALSE, runName.c_str());
+    EXPECT_NE(byRunName, nullptr) << runName;
+    for (HANDLE h : {made, again, twice, byRunName}) {
+        if (h) {
+            ::CloseHandle(h);
+        }
     }
 }
 
