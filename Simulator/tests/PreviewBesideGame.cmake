@@ -5,7 +5,8 @@
 #   cmake "-DSIM=command|of|the|simulator" -DWORK=dir -DSETTINGS=file
 #         (-DDOCUMENTS=dir | -DWINE_USERS=dir) -P PreviewBesideGame.cmake
 # DOCUMENTS: natively, the player's Documents folder is made here; WINE_USERS: under wine it is the
-# prefix's own, and only looked at.
+# prefix's own, shared with tests that write logs of their own there: only the game's log in it is
+# looked at.
 string(REPLACE "|" ";" sim "${SIM}")
 file(REMOVE_RECURSE "${WORK}")
 set(game "${WORK}/game")
@@ -20,16 +21,22 @@ if(DOCUMENTS)
 else()
   file(GLOB documents LIST_DIRECTORIES true "${WINE_USERS}/*/Documents")
   list(FILTER documents EXCLUDE REGEX "/Public/")
+  list(TRANSFORM documents APPEND "/My Games/Starfield/SFSE/Logs/Zephyrun.log")
 endif()
 
-# Every file below the folders, with its hash.
+# Every file below the folders (or the file itself), with its hash; "absent" for what is not there.
 function(state out)
   set(lines "")
-  foreach(folder IN LISTS ARGN)
-    file(GLOB_RECURSE files LIST_DIRECTORIES false "${folder}/*")
-    # The logging unit tests write their own logs into the wine prefix's Documents meanwhile.
-    list(FILTER files EXCLUDE REGEX "/ZephyrunLoggingTest-[^/]*$")
-    list(SORT files)
+  foreach(place IN LISTS ARGN)
+    if(IS_DIRECTORY "${place}")
+      file(GLOB_RECURSE files LIST_DIRECTORIES false "${place}/*")
+      list(SORT files)
+    elseif(EXISTS "${place}")
+      set(files "${place}")
+    else()
+      list(APPEND lines "${place} absent")
+      continue()
+    endif()
     foreach(path IN LISTS files)
       file(SHA256 "${path}" hash)
       list(APPEND lines "${path} ${hash}")
