@@ -1,8 +1,8 @@
-# The preview as a player runs it while Starfield runs: pointed at the game's installed settings
-# file, from a folder of the player's, while the game holds its address-library sections. The
-# preview has to work and leave the game's folder, its settings file, its log and its sections as
-# they were.
-#   cmake "-DSIM=command|of|the|simulator" -DWORK=dir -DSETTINGS=file
+# The preview as a player runs it while Starfield runs, with the options the preview archive's
+# launcher gives it: the game's installed settings file and plugin, a work folder and report of the
+# player's, while the game holds its address-library sections. The preview has to work and leave the
+# game's folder, its settings file, its log and its sections as they were.
+#   cmake "-DSIM=command|of|the|simulator" -DWORK=dir -DSETTINGS=file -DPLUGIN=file
 #         (-DDOCUMENTS=dir | -DWINE_USERS=dir) -P PreviewBesideGame.cmake
 # DOCUMENTS: natively, the player's Documents folder is made here; WINE_USERS: under wine it is the
 # prefix's own, shared with tests that write logs of their own there: only the game's log in it is
@@ -12,6 +12,8 @@ file(REMOVE_RECURSE "${WORK}")
 set(game "${WORK}/game")
 file(MAKE_DIRECTORY "${game}/Data/SFSE/Plugins" "${WORK}/player" "${WORK}/temp")
 file(COPY_FILE "${SETTINGS}" "${game}/Data/SFSE/Plugins/Zephyrun.ini")
+get_filename_component(library "${PLUGIN}" NAME)
+file(COPY_FILE "${PLUGIN}" "${game}/Data/SFSE/Plugins/${library}")
 file(WRITE "${game}/Data/SFSE/Plugins/versionlib-1-14-74-0-1.bin" "the game's address library")
 set(environment "TMPDIR=${WORK}/temp")
 if(DOCUMENTS)
@@ -48,11 +50,13 @@ endfunction()
 state(before "${game}" ${documents})
 execute_process(
   COMMAND ${CMAKE_COMMAND} -E env ${environment} ${sim} beside-game --ini "${game}/Data/SFSE/Plugins/Zephyrun.ini"
+    --plugin "${game}/Data/SFSE/Plugins/${library}" --work "${WORK}/player/runs"
+    --report "${WORK}/player/Zephyrun-Preview.html"
   WORKING_DIRECTORY "${WORK}/player"
   RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE errors)
 state(after "${game}" ${documents})
 
-if(NOT result EQUAL 0)
+if(NOT result EQUAL 0 OR NOT EXISTS "${WORK}/player/Zephyrun-Preview.html")
   message(FATAL_ERROR "the preview beside the running game failed (exit ${result}):\n${output}\n${errors}")
 endif()
 string(REGEX MATCHALL "running game: [^\n]*: the running game's table" intact "${output}")
