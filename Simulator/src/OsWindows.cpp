@@ -125,6 +125,14 @@ HANDLE WINAPI SimCreateFileMappingW(HANDLE file, LPSECURITY_ATTRIBUTES security,
     return mapping;
 }
 
+// The fatal report's box: its title and text are recorded, and no window is shown (as if OK were
+// pressed at once).
+int WINAPI SimMessageBoxW(HWND, LPCWSTR text, LPCWSTR title, UINT) {
+    Sim::TheRecorder().Add(Sim::Kind::Host, "message-box",
+                           Narrow(title ? title : L"") + ": " + Narrow(text ? text : L""));
+    return IDOK;
+}
+
 std::string Lower(std::string text) {
     for (char& c : text) {
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -151,6 +159,7 @@ std::vector<Hook> Hooks() {
         {"kernel32.dll", "OpenFileMappingW", -1, reinterpret_cast<void*>(&SimOpenFileMappingW), false, false},
         {"kernel32.dll", "CreateFileMappingW", -1, reinterpret_cast<void*>(&SimCreateFileMappingW), false,
          false},
+        {"user32.dll", "MessageBoxW", -1, reinterpret_cast<void*>(&SimMessageBoxW), false, false},
     };
 }
 

@@ -623,6 +623,21 @@ std::vector<std::string> Compare(const RunResult& result) {
         }
         from = found + text.size();
     }
+    // The fatal report: the box the host saw on Windows, "title: text" on the standard error natively.
+    const std::string report = record.HostValue("message-box").value_or(result.stderrText);
+    std::size_t reportFrom = 0;
+    for (const auto& expected : e.report) {
+        const std::string text = WithFolders(expected, result);
+        auto found = report.find(text, reportFrom);
+        // The title comes first: the first text begins the report.
+        if (found == std::string::npos || (reportFrom == 0 && found != 0)) {
+            failures.push_back("report: " + Quote(text) +
+                               (reportFrom == 0 ? " does not begin it" : " is missing") + "\n    report:\n" +
+                               report);
+            break;
+        }
+        reportFrom = found + text.size();
+    }
     auto load = record.HostValue("load");
     if (e.load && load != e.load) {
         std::string why = !load                ? "the plugin was never asked to load"

@@ -821,11 +821,11 @@ VersionExpect ParseVersionExpect(const Reader& reader, const toml::node& node) {
 
 void ParseExpect(const Reader& reader, const toml::table& table, RunExpect& expect) {
     reader.CheckKeys(table,
-                     {"load",       "reject",           "exit_code",      "outcome",   "stdout",
-                      "log",        "log_contains",     "no_log",         "console",   "console_contains",
-                      "no_console", "messagebox",       "sound",          "queried",   "listeners",
-                      "sinks",      "balanced_strings", "log_first",      "log_count", "sleeps",
-                      "host_notes", "no_host_notes",    "version_record", "log_levels"},
+                     {"load",       "reject",           "exit_code",      "outcome",    "stdout",
+                      "log",        "log_contains",     "no_log",         "console",    "console_contains",
+                      "no_console", "messagebox",       "sound",          "queried",    "listeners",
+                      "sinks",      "balanced_strings", "log_first",      "log_count",  "sleeps",
+                      "host_notes", "no_host_notes",    "version_record", "log_levels", "report"},
                      "[expect]");
     if (auto* n = table.get("load")) {
         if (n->is_boolean()) {
@@ -849,6 +849,9 @@ void ParseExpect(const Reader& reader, const toml::table& table, RunExpect& expe
     }
     if (auto* n = table.get("stdout")) {
         expect.stdoutContains = reader.Strings(*n, "stdout");
+    }
+    if (auto* n = table.get("report")) {
+        expect.report = reader.Strings(*n, "report");
     }
     if (auto* n = table.get("log")) {
         expect.log = reader.Strings(*n, "log");

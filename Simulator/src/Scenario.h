@@ -150,6 +150,7 @@ struct RunExpect {
     std::optional<int> exitCode;
     std::optional<std::string> outcome;      // "completed", "exit", "crash", "hang"
     std::vector<std::string> stdoutContains; // in order
+    std::vector<std::string> report;         // in order, in the fatal report's title and text
     std::vector<std::string> log;
     std::vector<std::string> logFirst; // the log's first messages, in place
     std::vector<std::string> logContains;

@@ -144,10 +144,11 @@ TEST(ImportTable, HooksPatchExactlyTheLockstepSlots) {
     std::string error;
     auto report = Sim::Os::InstallHooks(image.data(), &error);
     EXPECT_EQ(error, "");
-    EXPECT_EQ(report.size(), 6u);
-    // Patched: Sleep, GetKeyState, XInputGetState #2, SHGetKnownFolderPath and the two section
-    // functions the plugin names its sections through; kept: the others.
-    const bool patched[] = {false, true, true, false, true, false, true, false, true, true};
+    EXPECT_EQ(report.size(), 7u);
+    // Patched: Sleep, GetKeyState, XInputGetState #2, SHGetKnownFolderPath, the two section
+    // functions the plugin names its sections through and the fatal report's MessageBoxW; kept:
+    // the others.
+    const bool patched[] = {false, true, true, false, true, false, true, true, true, true};
     for (std::size_t i = 0; i < slots.size(); ++i) {
         bool changed = Slot(image, slots[i]) >> 32 != 0x7FF0; // bound slots all point up there
         EXPECT_EQ(changed, patched[i]) << pluginImports[i].name;
