@@ -518,8 +518,17 @@ ChildResult RunChild(const std::string& executable, const std::vector<std::strin
     startup.hStdOutput = out;
     startup.hStdError = err;
     PROCESS_INFORMATION process{};
-    BOOL started = ::CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                                    Wide(directory).c_str(), &startup, &process);
+    // wine's process start now and then fails with an internal error when the machine is busy (many
+    // runs at once); a second try succeeds, and any other failure is reported at once.
+    BOOL started = FALSE;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        started = ::CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                   Wide(directory).c_str(), &startup, &process);
+        if (started || ::GetLastError() != ERROR_INTERNAL_ERROR) {
+            break;
+        }
+        ::Sleep(200);
+    }
     ::CloseHandle(out);
     ::CloseHandle(err);
     if (!started) {
