@@ -1,0 +1,203 @@
+// What a [[frame]] (or a settings case's reload frame) expects of the plugin's pass.
+#include "ScenarioParsing.h"
+
+#include <cmath>
+
+namespace Sim::ScenarioParsing {
+
+const std::vector<const char*> frameExpectKeys = {
+    "console",  "strict_console", "console_contains", "no_console", "writes",        "no_writes",
+    "log",      "log_contains",   "no_log",           "sleep",      "values",        "messagebox",
+    "sound",    "shader",         "script",           "sequence",   "log_count",     "asked_menus",
+    "no_menus_asked", "polled_keys", "pad_polled",    "host_notes", "no_host_notes"};
+
+namespace {
+
+// `NAME VALUE` (or `NAME=VALUE`); the value may be "nan".
+ActorValueWrite ParseWriteText(const Reader& reader, const toml::node& node, const std::string& text) {
+    ActorValueWrite write;
+    auto split = text.find_first_of(" =");
+    if (split == std::string::npos) {
+        reader.Fail(node, "a write reads `NAME VALUE`, e.g. `SPEEDMULT 100.0`");
+    }
+    write.name = text.substr(0, split);
+    auto valueAt = text.find_first_not_of(" =", split);
+    if (valueAt == std::string::npos) {
+        reader.Fail(node, "a write reads `NAME VALUE`, e.g. `SPEEDMULT 100.0`");
+    }
+    std::string value = text.substr(valueAt);
+    if (Upper(value) == "NAN") {
+        write.value = std::nan("");
+    } else {
+        try {
+            write.value = std::stod(value);
+        } catch (const std::exception&) {
+            reader.Fail(node, "cannot read the value of `" + text + "`");
+        }
+    }
+    return write;
+}
+
+// A write's text, or a table `{ av = NAME, value = VALUE }`.
+ActorValueWrite ParseWrite(const Reader& reader, const toml::node& node) {
+    ActorValueWrite write;
+    if (const toml::table* table = node.as_table()) {
+        reader.CheckKeys(*table, {"av", "value"}, "a write");
+        const toml::node* av = table->get("av");
+        const toml::node* value = table->get("value");
+        if (!av || !value) {
+            reader.Fail(node, "a write table holds `av` and `value`");
+        }
+        write.name = reader.String(*av, "av");
+        write.value = reader.Number(*value, "value");
+        return write;
+    }
+    return ParseWriteText(reader, node, reader.String(node, "writes"));
+}
+
+void Console(const Reader& reader, const toml::table& table, FrameExpect& expect) {
+    if (auto* node = table.get("console")) {
+        expect.console = reader.Strings(*node, "console");
+    }
+    if (auto* node = table.get("strict_console")) {
+        expect.strictConsole = reader.Bool(*node, "strict_console");
+    }
+    if (auto* node = table.get("console_contains")) {
+        expect.consoleContains = reader.Strings(*node, "console_contains");
+    }
+    if (auto* node = table.get("no_console")) {
+        if (!node->is_boolean()) {
+            expect.noConsole = reader.Strings(*node, "no_console");
+        } else if (reader.Bool(*node, "no_console")) {
+            // No lines at all.
+            expect.strictConsole = true;
+            expect.console.clear();
+        }
+    }
+}
+
+void Writes(const Reader& reader, const toml::table& table, FrameExpect& expect) {
+    if (auto* node = table.get("writes")) {
+        if (const toml::array* array = node->as_array()) {
+            for (auto&& item : *array) {
+                expect.writes.push_back(ParseWrite(reader, item));
+            }
+        } else {
+            expect.writes.push_back(ParseWrite(reader, *node));
+        }
+    }
+    if (auto* node = table.get("no_writes")) {
+        expect.noWrites = reader.Bool(*node, "no_writes");
+    }
+}
+
+void Log(const Reader& reader, const toml::table& table, FrameExpect& expect) {
+    if (auto* node = table.get("log")) {
+        expect.log = reader.Strings(*node, "log");
+    }
+    if (auto* node = table.get("log_contains")) {
+        expect.logContains = reader.Strings(*node, "log_contains");
+    }
+    if (auto* node = table.get("no_log")) {
+        expect.noLog = reader.Strings(*node, "no_log");
+    }
+}
+
+// The Sleep that began the pass, and the game at the end of the frame.
+void Game(const Reader& reader, const toml::table& table, FrameExpect& expect) {
+    if (auto* node = table.get("sleep")) {
+        expect.sleep = static_cast<std::uint32_t>(reader.Integer(*node, "sleep"));
+    }
+    if (auto* node = table.get("values")) {
+        const toml::table* values = node->as_table();
+        if (!values) {
+            reader.Fail(*node, "values must be a table, e.g. { SPEEDMULT = 100.0 }");
+        }
+        for (auto&& [key, value] : *values) {
+            expect.values[std::string(key.str())] = reader.Number(value, "a value");
+        }
+    }
+    if (auto* node = table.get("messagebox")) {
+        expect.messageBoxes = reader.Strings(*node, "messagebox");
+    }
+    if (auto* node = table.get("sound")) {
+        expect.sounds = reader.Strings(*node, "sound");
+    }
+    if (auto* node = table.get("shader")) {
+        expect.shaderOn = reader.Bool(*node, "shader");
+    }
+    if (auto* node = table.get("script")) {
+        expect.scriptRunning = reader.Bool(*node, "script");
+    }
+}
+
+// Console lines and writes together: `console LINE` or `write NAME VALUE`.
+void Sequence(const Reader& reader, const toml::table& table, FrameExpect& expect) {
+    auto* node = table.get("sequence");
+    if (!node) {
+        return;
+    }
+    for (const auto& item : reader.Strings(*node, "sequence")) {
+        FrameOutput output;
+        if (item.rfind("console ", 0) == 0) {
+            output.line = item.substr(8);
+        } else if (item.rfind("write ", 0) == 0) {
+            output.isWrite = true;
+            output.write = ParseWriteText(reader, *node, item.substr(6));
+        } else {
+            reader.Fail(*node, "a sequence item reads `console LINE` or `write NAME VALUE`, not `" + item + "`");
+        }
+        expect.sequence.push_back(std::move(output));
+    }
+}
+
+// What the plugin asked of the game: menus, keys, the pad.
+void Asked(const Reader& reader, const toml::table& table, FrameExpect& expect) {
+    if (auto* node = table.get("asked_menus")) {
+        auto names = reader.Strings(*node, "asked_menus");
+        expect.askedMenus = std::set<std::string>(names.begin(), names.end());
+    }
+    if (auto* node = table.get("no_menus_asked")) {
+        if (expect.askedMenus && !expect.askedMenus->empty()) {
+            reader.Fail(*node, "no_menus_asked contradicts asked_menus");
+        }
+        if (reader.Bool(*node, "no_menus_asked")) {
+            expect.askedMenus = std::set<std::string>();
+        }
+    }
+    if (auto* node = table.get("polled_keys")) {
+        expect.polledKeys = ParseKeys(reader, *node, "polled_keys");
+    }
+    if (auto* node = table.get("pad_polled")) {
+        expect.padPolled = reader.Bool(*node, "pad_polled");
+    }
+}
+
+void HostNotes(const Reader& reader, const toml::table& table, FrameExpect& expect) {
+    if (auto* node = table.get("host_notes")) {
+        expect.hostNotes = reader.Strings(*node, "host_notes");
+    }
+    if (auto* node = table.get("no_host_notes")) {
+        expect.noHostNotes = ParseNone(reader, *node, "no_host_notes");
+    }
+}
+
+} // namespace
+
+FrameExpect ParseFrameExpect(const Reader& reader, const toml::table& table) {
+    FrameExpect expect;
+    expect.sourceLine = static_cast<int>(table.source().begin.line);
+    Console(reader, table, expect);
+    Writes(reader, table, expect);
+    Log(reader, table, expect);
+    Game(reader, table, expect);
+    Sequence(reader, table, expect);
+    if (auto* node = table.get("log_count")) {
+        expect.logCount = ParseCounts(reader, *node);
+    }
+    Asked(reader, table, expect);
+    HostNotes(reader, table, expect);
+    return expect;
+}
+
+} // namespace Sim::ScenarioParsing

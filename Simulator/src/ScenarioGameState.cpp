@@ -1,0 +1,259 @@
+// The game's state: [game] at the start, and the keys of a [[frame]] that change it (carried forward,
+// and put back after the entry's range).
+#include "ScenarioParsing.h"
+
+#include <sstream>
+
+namespace Sim::ScenarioParsing {
+
+const std::vector<const char*> frameStateKeys = {
+    "at",          "to",      "note",         "hold",    "pad",          "left_trigger", "right_trigger",
+    "pad_connected", "movement", "set_globals", "release_globals", "menus", "open", "close", "player",
+    "menu_manager", "ini",    "ini_delete",   "ini_folder"};
+
+namespace {
+
+std::uint16_t ParseButtons(const Reader& reader, const toml::node& node) {
+    std::uint16_t buttons = 0;
+    for (const auto& name : reader.Strings(node, "pad")) {
+        auto mask = PadButtonFromName(name);
+        if (!mask) {
+            reader.Fail(node, "unknown pad button `" + name + "`");
+        }
+        buttons = static_cast<std::uint16_t>(buttons | *mask);
+    }
+    return buttons;
+}
+
+Movement ParseMovement(const Reader& reader, const toml::node& node) {
+    Movement movement;
+    std::string text = reader.String(node, "movement");
+    std::stringstream parts(text);
+    std::string part;
+    while (std::getline(parts, part, '+')) {
+        part.erase(0, part.find_first_not_of(' '));
+        part.erase(part.find_last_not_of(' ') + 1);
+        if (part == "standing") {
+        } else if (part == "walking") {
+            movement.walking = true;
+        } else if (part == "sprinting") {
+            movement.sprinting = true;
+        } else if (part == "sneaking") {
+            movement.sneaking = true;
+        } else if (part == "sliding") {
+            movement.sliding = true;
+        } else if (part == "airborne") {
+            movement.airborne = true;
+        } else {
+            reader.Fail(node,
+                        "unknown movement `" + part +
+                            "` (standing, walking, sprinting, sneaking, sliding, airborne, joined by +)");
+        }
+    }
+    return movement;
+}
+
+void ParseGlobalNames(const Reader& reader, const toml::table& game, const char* key, std::set<std::string>& into) {
+    if (auto* v = game.get(key)) {
+        for (const auto& name : reader.Strings(*v, key)) {
+            into.insert(name);
+        }
+    }
+}
+
+void ParseActorValue(const Reader& reader, const toml::table& game, const char* key, float& into) {
+    if (auto* v = game.get(key)) {
+        into = static_cast<float>(reader.Number(*v, key));
+    }
+}
+
+// One [[frame]] entry on its first frame.
+struct Step {
+    const Reader& reader;
+    const Entry& entry;
+    const toml::table& table;
+    Timeline& timeline;
+    Frame& frame;
+
+    FrameState& Current() { return timeline.current; }
+
+    // Each carried field: remember the value before the entry, to put back after a range.
+    template <typename Member, typename Value> void Carry(Member member, Value value) {
+        auto before = timeline.current.*member;
+        timeline.current.*member = value;
+        if (entry.ranged) {
+            timeline.reverts.emplace(entry.to + 1, [member, before](FrameState& s, Frame&) { s.*member = before; });
+        }
+    }
+};
+
+void HeldKeys(Step& step) {
+    if (auto* n = step.table.get("hold")) {
+        step.Carry(&FrameState::keys, ParseKeys(step.reader, *n));
+    }
+}
+
+void Pad(Step& step) {
+    const Reader& reader = step.reader;
+    PadState pad = step.Current().pad;
+    bool padChanged = false;
+    if (auto* n = step.table.get("pad")) {
+        pad.buttons = ParseButtons(reader, *n);
+        padChanged = true;
+    }
+    if (auto* n = step.table.get("left_trigger")) {
+        pad.leftTrigger = static_cast<std::uint8_t>(reader.Integer(*n, "left_trigger"));
+        padChanged = true;
+    }
+    if (auto* n = step.table.get("right_trigger")) {
+        pad.rightTrigger = static_cast<std::uint8_t>(reader.Integer(*n, "right_trigger"));
+        padChanged = true;
+    }
+    if (auto* n = step.table.get("pad_connected")) {
+        pad.connected = reader.Bool(*n, "pad_connected");
+        padChanged = true;
+    }
+    if (padChanged) {
+        step.Carry(&FrameState::pad, pad);
+    }
+}
+
+void PlayerMovement(Step& step) {
+    if (auto* n = step.table.get("movement")) {
+        step.Carry(&FrameState::movement, ParseMovement(step.reader, *n));
+    }
+}
+
+void SetGlobals(Step& step) {
+    if (auto* n = step.table.get("set_globals")) {
+        const toml::table* globals = n->as_table();
+        if (!globals) {
+            step.reader.Fail(*n, "set_globals must be a table, e.g. { SPWalkState = 10.0 }");
+        }
+        auto overrides = step.Current().globalOverrides;
+        for (auto&& [key, value] : *globals) {
+            overrides[std::string(key.str())] = static_cast<float>(step.reader.Number(value, "a global"));
+        }
+        step.Carry(&FrameState::globalOverrides, overrides);
+    }
+}
+
+void ReleaseGlobals(Step& step) {
+    if (auto* n = step.table.get("release_globals")) {
+        auto overrides = step.Current().globalOverrides;
+        for (const auto& name : step.reader.Strings(*n, "release_globals")) {
+            overrides.erase(name);
+        }
+        step.Carry(&FrameState::globalOverrides, overrides);
+    }
+}
+
+void GameObjects(Step& step) {
+    if (auto* n = step.table.get("player")) {
+        step.Carry(&FrameState::player, step.reader.Bool(*n, "player"));
+    }
+    if (auto* n = step.table.get("menu_manager")) {
+        step.Carry(&FrameState::menuManager, step.reader.Bool(*n, "menu_manager"));
+    }
+}
+
+void OpenMenusWithoutEvents(Step& step) {
+    if (auto* n = step.table.get("menus")) {
+        auto names = step.reader.Strings(*n, "menus");
+        step.Carry(&FrameState::openMenus, std::set<std::string>(names.begin(), names.end()));
+    }
+}
+
+// Menus opened or closed by a ranged entry go back at the end of the range, with events.
+void MenuEvents(Step& step, const char* key, bool opening) {
+    auto* n = step.table.get(key);
+    if (!n) {
+        return;
+    }
+    for (const auto& menu : step.reader.Strings(*n, key)) {
+        step.frame.events.push_back({menu, opening});
+        if (opening) {
+            step.Current().openMenus.insert(menu);
+        } else {
+            step.Current().openMenus.erase(menu);
+        }
+        if (step.entry.ranged) {
+            step.timeline.reverts.emplace(step.entry.to + 1, [menu, opening](FrameState& s, Frame& later) {
+                later.events.push_back({menu, !opening});
+                if (opening) {
+                    s.openMenus.erase(menu);
+                } else {
+                    s.openMenus.insert(menu);
+                }
+            });
+        }
+    }
+}
+
+// What stands at the settings path from this frame on.
+void SettingsFile(Step& step) {
+    if (auto* n = step.table.get("ini")) {
+        step.frame.ini = SettingsEdit{SettingsEdit::Kind::Write, step.reader.String(*n, "ini"), {}};
+    }
+    if (auto* n = step.table.get("ini_delete")) {
+        if (step.reader.Bool(*n, "ini_delete")) {
+            step.frame.ini = SettingsEdit{SettingsEdit::Kind::Delete, {}, {}};
+        }
+    }
+    if (auto* n = step.table.get("ini_folder")) {
+        if (step.reader.Bool(*n, "ini_folder")) {
+            step.frame.ini = SettingsEdit{SettingsEdit::Kind::Folder, {}, {}};
+        }
+    }
+}
+
+} // namespace
+
+FrameState ParseGame(const Reader& reader, const toml::table& root, Scenario& scenario) {
+    FrameState initial;
+    initial.openMenus = {"HUDMenu"};
+    auto* n = root.get("game");
+    if (!n) {
+        return initial;
+    }
+    const toml::table& t = reader.Table(*n, "[game]");
+    reader.CheckKeys(t,
+                     {"player", "menu_manager", "menus_open", "globals_absent", "globals_wrong_type",
+                      "speedmult", "fallspeedmult", "jump_mult", "menu_manager_moves"},
+                     "[game]");
+    if (auto* v = t.get("menu_manager_moves")) {
+        scenario.menuManagerMoves = reader.Bool(*v, "menu_manager_moves");
+    }
+    if (auto* v = t.get("player")) {
+        initial.player = reader.Bool(*v, "player");
+    }
+    if (auto* v = t.get("menu_manager")) {
+        initial.menuManager = reader.Bool(*v, "menu_manager");
+    }
+    if (auto* v = t.get("menus_open")) {
+        auto names = reader.Strings(*v, "menus_open");
+        initial.openMenus = std::set<std::string>(names.begin(), names.end());
+    }
+    ParseGlobalNames(reader, t, "globals_absent", scenario.globalsAbsent);
+    ParseGlobalNames(reader, t, "globals_wrong_type", scenario.globalsWrongType);
+    ParseActorValue(reader, t, "speedmult", scenario.speedMult);
+    ParseActorValue(reader, t, "fallspeedmult", scenario.fallSpeedMult);
+    ParseActorValue(reader, t, "jump_mult", scenario.jumpMult);
+    return initial;
+}
+
+void ApplyFrameState(const Reader& reader, const Entry& entry, Timeline& timeline, Frame& frame) {
+    Step step{reader, entry, *entry.table, timeline, frame};
+    HeldKeys(step);
+    Pad(step);
+    PlayerMovement(step);
+    SetGlobals(step);
+    ReleaseGlobals(step);
+    GameObjects(step);
+    OpenMenusWithoutEvents(step);
+    MenuEvents(step, "close", false);
+    MenuEvents(step, "open", true);
+    SettingsFile(step);
+}
+
+} // namespace Sim::ScenarioParsing

@@ -1,0 +1,195 @@
+// The scenario's header and the host around the plugin: the header's own keys, [folders],
+// [address_library], [host] and [running_game].
+#include "ScenarioParsing.h"
+
+namespace Sim::ScenarioParsing {
+
+namespace {
+
+void ParseName(const Reader& reader, const toml::table& root, Scenario& scenario) {
+    const toml::node* n = root.get("name");
+    if (!n) {
+        reader.Fail(root, "a scenario needs a `name`");
+    }
+    scenario.name = reader.String(*n, "name");
+    for (char c : scenario.name) {
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_' && c != '.') {
+            reader.Fail(*n, "a name holds only letters, digits, '-', '_' and '.'");
+        }
+    }
+}
+
+void ParsePlatform(const Reader& reader, const toml::node& node, Scenario& scenario) {
+    std::string platform = reader.String(node, "platform");
+    if (platform == "Steam") {
+        scenario.platform = Platform::Steam;
+    } else if (platform == "Microsoft Store") {
+        scenario.platform = Platform::MicrosoftStore;
+    } else {
+        reader.Fail(node, "platform is \"Steam\" or \"Microsoft Store\"");
+    }
+}
+
+void ParseFrameCount(const Reader& reader, const toml::node& node, Scenario& scenario) {
+    scenario.frameCount = static_cast<int>(reader.Integer(node, "frames"));
+    if (scenario.frameCount < 0 || scenario.frameCount > 100000) {
+        reader.Fail(node, "frames lies between 0 and 100000");
+    }
+}
+
+// A folder below the run folder: names joined by "/", none leaving it.
+void CheckRelativeFolder(const Reader& reader, const toml::node& node, const char* key,
+                         const std::string& folder) {
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t end = folder.find('/', start);
+        std::string name = folder.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (name.empty() || name == "." || name == ".." || name.find_first_of("\\:") != std::string::npos) {
+            reader.Fail(node, std::string(key) + " is a relative folder: names joined by '/', none empty, "
+                                                 "'.' or '..', without '\\' or ':'");
+        }
+        if (end == std::string::npos) {
+            return;
+        }
+        start = end + 1;
+    }
+}
+
+bool ParseFolder(const Reader& reader, const toml::table& folders, const char* key, std::string& into) {
+    const toml::node* n = folders.get(key);
+    if (!n) {
+        return false;
+    }
+    into = reader.String(*n, key);
+    CheckRelativeFolder(reader, *n, key, into);
+    return true;
+}
+
+void ParseFault(const Reader& reader, const toml::node& node, Scenario& scenario) {
+    auto fault = LibraryFaultFromName(reader.String(node, "fault"));
+    if (!fault) {
+        reader.Fail(node, "unknown fault; one of: " + LibraryFaultNames());
+    }
+    scenario.fault = *fault;
+}
+
+void ParseInterfaceIds(const Reader& reader, const toml::table& host, const char* key,
+                       std::set<std::uint32_t>& into) {
+    if (auto* v = host.get(key)) {
+        for (auto id : reader.Unsigneds(*v, key)) {
+            into.insert(id);
+        }
+    }
+}
+
+} // namespace
+
+void ParseHeader(const Reader& reader, const toml::table& root, Scenario& scenario) {
+    ParseName(reader, root, scenario);
+    if (auto* n = root.get("description")) {
+        scenario.description = reader.String(*n, "description");
+    }
+    if (auto* n = root.get("platform")) {
+        ParsePlatform(reader, *n, scenario);
+    }
+    if (auto* n = root.get("ini")) {
+        scenario.ini = reader.String(*n, "ini");
+    }
+    if (auto* n = root.get("frames")) {
+        ParseFrameCount(reader, *n, scenario);
+    }
+    if (auto* n = root.get("timeout")) {
+        scenario.timeoutSeconds = reader.Number(*n, "timeout");
+    }
+    if (auto* n = root.get("strict_console")) {
+        scenario.strictConsole = reader.Bool(*n, "strict_console");
+    }
+    if (auto* n = root.get("stress_menu_events")) {
+        scenario.stressMenuEvents = reader.Bool(*n, "stress_menu_events");
+    }
+}
+
+// [folders]: where below the run folder the game folder and the Documents folder lie.
+void ParseFolders(const Reader& reader, const toml::table& root, Scenario& scenario) {
+    const toml::node* node = root.get("folders");
+    if (!node) {
+        return;
+    }
+    const toml::table& t = reader.Table(*node, "[folders]");
+    reader.CheckKeys(t, {"game", "documents", "log_blocked"}, "[folders]");
+    scenario.gameFolderNamed = ParseFolder(reader, t, "game", scenario.gameFolder);
+    ParseFolder(reader, t, "documents", scenario.documentsFolder);
+    if (const toml::node* n = t.get("log_blocked")) {
+        scenario.logBlocked = reader.Bool(*n, "log_blocked");
+    }
+    if (scenario.gameFolder == scenario.documentsFolder) {
+        reader.Fail(*node, "the game folder and the Documents folder are two folders");
+    }
+}
+
+void ParseAddressLibrary(const Reader& reader, const toml::table& root, Scenario& scenario) {
+    const toml::node* n = root.get("address_library");
+    if (!n) {
+        return;
+    }
+    const toml::table& t = reader.Table(*n, "[address_library]");
+    reader.CheckKeys(t, {"fault", "missing_id"}, "[address_library]");
+    if (auto* f = t.get("fault")) {
+        ParseFault(reader, *f, scenario);
+    }
+    if (auto* m = t.get("missing_id")) {
+        scenario.missingId = static_cast<std::uint64_t>(reader.Integer(*m, "missing_id"));
+    }
+    if (scenario.fault == LibraryFault::MissingId && scenario.missingId == 0) {
+        reader.Fail(*n, "fault \"missing-id\" needs `missing_id`");
+    }
+}
+
+void ParseHost(const Reader& reader, const toml::table& root, Scenario& scenario) {
+    const toml::node* n = root.get("host");
+    if (!n) {
+        return;
+    }
+    const toml::table& t = reader.Table(*n, "[host]");
+    reader.CheckKeys(t, {"withhold", "newer", "refuse_listener", "null_interface", "messages", "plugin_handle"},
+                     "[host]");
+    ParseInterfaceIds(reader, t, "withhold", scenario.withheld);
+    ParseInterfaceIds(reader, t, "newer", scenario.newer);
+    if (auto* v = t.get("refuse_listener")) {
+        scenario.refuseListener = reader.Bool(*v, "refuse_listener");
+    }
+    if (auto* v = t.get("null_interface")) {
+        scenario.nullInterface = reader.Bool(*v, "null_interface");
+    }
+    if (auto* v = t.get("messages")) {
+        scenario.messages = reader.Unsigneds(*v, "messages");
+    }
+    if (auto* v = t.get("plugin_handle")) {
+        scenario.pluginHandle = static_cast<std::uint32_t>(reader.Integer(*v, "plugin_handle"));
+    }
+}
+
+void ParseRunningGame(const Reader& reader, const toml::table& root, Scenario& scenario) {
+    auto* n = root.get("running_game");
+    if (!n) {
+        return;
+    }
+    const toml::table& t = reader.Table(*n, "[running_game]");
+    reader.CheckKeys(t, {"holds_sections", "look_at"}, "[running_game]");
+    RunningGameSetup game;
+    if (auto* v = t.get("holds_sections")) {
+        game.holdsSections = reader.Bool(*v, "holds_sections");
+    }
+    if (auto* v = t.get("look_at")) {
+        game.lookAt = static_cast<int>(reader.Integer(*v, "look_at"));
+        if (game.lookAt < 1 || game.lookAt > scenario.frameCount) {
+            reader.Fail(*v, "look_at is a frame of the run, from 1 to `frames`");
+        }
+    }
+    if (game.lookAt > scenario.frameCount) {
+        reader.Fail(*n, "a running game needs a frame to look on: `frames` is at least 1");
+    }
+    scenario.runningGame = game;
+}
+
+} // namespace Sim::ScenarioParsing

@@ -1,0 +1,147 @@
+#include "ScenarioParsing.h"
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+
+namespace Sim::ScenarioParsing {
+
+std::string Upper(std::string text) {
+    for (char& c : text) {
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    return text;
+}
+
+void Reader::Fail(const toml::node& node, const std::string& message) const {
+    std::ostringstream text;
+    text << source_ << ":" << node.source().begin.line << ": " << message;
+    throw ScenarioError(text.str());
+}
+
+void Reader::CheckKeys(const toml::table& table, std::initializer_list<const char*> allowed,
+                       const std::string& where) const {
+    CheckKeys(table, std::vector<const char*>(allowed), where);
+}
+
+void Reader::CheckKeys(const toml::table& table, const std::vector<const char*>& allowed,
+                       const std::string& where) const {
+    for (auto&& [key, node] : table) {
+        std::string_view name = key.str();
+        bool known = std::any_of(allowed.begin(), allowed.end(), [&](const char* a) { return name == a; });
+        if (!known) {
+            Fail(node, "unknown key `" + std::string(name) + "` in " + where);
+        }
+    }
+}
+
+const toml::table& Reader::Table(const toml::node& node, const std::string& what) const {
+    const toml::table* table = node.as_table();
+    if (!table) {
+        Fail(node, what + " is a table");
+    }
+    return *table;
+}
+
+std::string Reader::String(const toml::node& node, const char* what) const {
+    if (auto value = node.value<std::string>()) {
+        return *value;
+    }
+    Fail(node, std::string(what) + " must be a string");
+}
+
+std::vector<std::string> Reader::Strings(const toml::node& node, const char* what) const {
+    std::vector<std::string> result;
+    if (node.is_string()) {
+        result.push_back(*node.value<std::string>());
+        return result;
+    }
+    const toml::array* array = node.as_array();
+    if (!array) {
+        Fail(node, std::string(what) + " must be a string or an array of strings");
+    }
+    for (auto&& item : *array) {
+        result.push_back(String(item, what));
+    }
+    return result;
+}
+
+std::int64_t Reader::Integer(const toml::node& node, const char* what) const {
+    if (auto value = node.value_exact<std::int64_t>()) {
+        return *value;
+    }
+    Fail(node, std::string(what) + " must be an integer");
+}
+
+double Reader::Number(const toml::node& node, const char* what) const {
+    if (auto value = node.value_exact<double>()) {
+        return *value;
+    }
+    if (auto value = node.value_exact<std::int64_t>()) {
+        return static_cast<double>(*value);
+    }
+    if (auto text = node.value_exact<std::string>()) {
+        if (Upper(*text) == "NAN") {
+            return std::nan("");
+        }
+    }
+    Fail(node, std::string(what) + " must be a number");
+}
+
+bool Reader::Bool(const toml::node& node, const char* what) const {
+    if (auto value = node.value_exact<bool>()) {
+        return *value;
+    }
+    Fail(node, std::string(what) + " must be true or false");
+}
+
+std::vector<std::uint32_t> Reader::Unsigneds(const toml::node& node, const char* what) const {
+    std::vector<std::uint32_t> result;
+    const toml::array* array = node.as_array();
+    if (!array) {
+        Fail(node, std::string(what) + " must be an array of integers");
+    }
+    for (auto&& item : *array) {
+        result.push_back(static_cast<std::uint32_t>(Integer(item, what)));
+    }
+    return result;
+}
+
+std::set<int> ParseKeys(const Reader& reader, const toml::node& node, const char* what) {
+    std::set<int> keys;
+    for (const auto& name : reader.Strings(node, what)) {
+        auto code = VirtualKeyFromName(name);
+        if (!code) {
+            reader.Fail(node, "unknown key name `" + name + "`");
+        }
+        keys.insert(*code);
+    }
+    return keys;
+}
+
+// `{ "message" = 2 }`: how many times each exact message is written.
+std::map<std::string, int> ParseCounts(const Reader& reader, const toml::node& node) {
+    const toml::table* table = node.as_table();
+    if (!table) {
+        reader.Fail(node, "log_count must be a table, e.g. { \"Jumped => true\" = 1 }");
+    }
+    std::map<std::string, int> counts;
+    for (auto&& [key, value] : *table) {
+        auto count = reader.Integer(value, "a count");
+        if (count < 0) {
+            reader.Fail(value, "a count is 0 or more");
+        }
+        counts[std::string(key.str())] = static_cast<int>(count);
+    }
+    return counts;
+}
+
+// `true` (none at all: the empty text, found in every line) or the substrings that must not appear.
+std::vector<std::string> ParseNone(const Reader& reader, const toml::node& node, const char* what) {
+    if (node.is_boolean()) {
+        return reader.Bool(node, what) ? std::vector<std::string>{""} : std::vector<std::string>{};
+    }
+    return reader.Strings(node, what);
+}
+
+} // namespace Sim::ScenarioParsing
