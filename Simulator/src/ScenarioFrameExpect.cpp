@@ -5,11 +5,29 @@
 
 namespace Sim::ScenarioParsing {
 
-const std::vector<const char*> frameExpectKeys = {
-    "console",  "strict_console", "console_contains", "no_console", "writes",        "no_writes",
-    "log",      "log_contains",   "no_log",           "sleep",      "values",        "messagebox",
-    "sound",    "shader",         "script",           "sequence",   "log_count",     "asked_menus",
-    "no_menus_asked", "polled_keys", "pad_polled",    "host_notes", "no_host_notes"};
+const std::vector<const char*> frameExpectKeys = {"console",
+                                                  "strict_console",
+                                                  "console_contains",
+                                                  "no_console",
+                                                  "writes",
+                                                  "no_writes",
+                                                  "log",
+                                                  "log_contains",
+                                                  "no_log",
+                                                  "sleep",
+                                                  "values",
+                                                  "messagebox",
+                                                  "sound",
+                                                  "shader",
+                                                  "script",
+                                                  "sequence",
+                                                  "log_count",
+                                                  "asked_menus",
+                                                  "no_menus_asked",
+                                                  "polled_keys",
+                                                  "pad_polled",
+                                                  "host_notes",
+                                                  "no_host_notes"};
 
 namespace {
 
@@ -56,15 +74,9 @@ ActorValueWrite ParseWrite(const Reader& reader, const toml::node& node) {
 }
 
 void Console(const Reader& reader, const toml::table& table, FrameExpect& expect) {
-    if (auto* node = table.get("console")) {
-        expect.console = reader.Strings(*node, "console");
-    }
-    if (auto* node = table.get("strict_console")) {
-        expect.strictConsole = reader.Bool(*node, "strict_console");
-    }
-    if (auto* node = table.get("console_contains")) {
-        expect.consoleContains = reader.Strings(*node, "console_contains");
-    }
+    reader.Read(table, "console", expect.console);
+    reader.Read(table, "strict_console", expect.strictConsole);
+    reader.Read(table, "console_contains", expect.consoleContains);
     if (auto* node = table.get("no_console")) {
         if (!node->is_boolean()) {
             expect.noConsole = reader.Strings(*node, "no_console");
@@ -86,49 +98,28 @@ void Writes(const Reader& reader, const toml::table& table, FrameExpect& expect)
             expect.writes.push_back(ParseWrite(reader, *node));
         }
     }
-    if (auto* node = table.get("no_writes")) {
-        expect.noWrites = reader.Bool(*node, "no_writes");
-    }
+    reader.Read(table, "no_writes", expect.noWrites);
 }
 
 void Log(const Reader& reader, const toml::table& table, FrameExpect& expect) {
-    if (auto* node = table.get("log")) {
-        expect.log = reader.Strings(*node, "log");
-    }
-    if (auto* node = table.get("log_contains")) {
-        expect.logContains = reader.Strings(*node, "log_contains");
-    }
-    if (auto* node = table.get("no_log")) {
-        expect.noLog = reader.Strings(*node, "no_log");
-    }
+    reader.Read(table, "log", expect.log);
+    reader.Read(table, "log_contains", expect.logContains);
+    reader.Read(table, "no_log", expect.noLog);
 }
 
 // The Sleep that began the pass, and the game at the end of the frame.
 void Game(const Reader& reader, const toml::table& table, FrameExpect& expect) {
-    if (auto* node = table.get("sleep")) {
-        expect.sleep = static_cast<std::uint32_t>(reader.Integer(*node, "sleep"));
-    }
+    reader.Read(table, "sleep", expect.sleep);
     if (auto* node = table.get("values")) {
-        const toml::table* values = node->as_table();
-        if (!values) {
-            reader.Fail(*node, "values must be a table, e.g. { SPEEDMULT = 100.0 }");
-        }
-        for (auto&& [key, value] : *values) {
+        const toml::table& values = reader.Table(*node, "values must be a table, e.g. { SPEEDMULT = 100.0 }");
+        for (auto&& [key, value] : values) {
             expect.values[std::string(key.str())] = reader.Number(value, "a value");
         }
     }
-    if (auto* node = table.get("messagebox")) {
-        expect.messageBoxes = reader.Strings(*node, "messagebox");
-    }
-    if (auto* node = table.get("sound")) {
-        expect.sounds = reader.Strings(*node, "sound");
-    }
-    if (auto* node = table.get("shader")) {
-        expect.shaderOn = reader.Bool(*node, "shader");
-    }
-    if (auto* node = table.get("script")) {
-        expect.scriptRunning = reader.Bool(*node, "script");
-    }
+    reader.Read(table, "messagebox", expect.messageBoxes);
+    reader.Read(table, "sound", expect.sounds);
+    reader.Read(table, "shader", expect.shaderOn);
+    reader.Read(table, "script", expect.scriptRunning);
 }
 
 // Console lines and writes together: `console LINE` or `write NAME VALUE`.
@@ -145,7 +136,8 @@ void Sequence(const Reader& reader, const toml::table& table, FrameExpect& expec
             output.isWrite = true;
             output.write = ParseWriteText(reader, *node, item.substr(6));
         } else {
-            reader.Fail(*node, "a sequence item reads `console LINE` or `write NAME VALUE`, not `" + item + "`");
+            reader.Fail(*node,
+                        "a sequence item reads `console LINE` or `write NAME VALUE`, not `" + item + "`");
         }
         expect.sequence.push_back(std::move(output));
     }
@@ -153,10 +145,7 @@ void Sequence(const Reader& reader, const toml::table& table, FrameExpect& expec
 
 // What the plugin asked of the game: menus, keys, the pad.
 void Asked(const Reader& reader, const toml::table& table, FrameExpect& expect) {
-    if (auto* node = table.get("asked_menus")) {
-        auto names = reader.Strings(*node, "asked_menus");
-        expect.askedMenus = std::set<std::string>(names.begin(), names.end());
-    }
+    reader.Read(table, "asked_menus", expect.askedMenus);
     if (auto* node = table.get("no_menus_asked")) {
         if (expect.askedMenus && !expect.askedMenus->empty()) {
             reader.Fail(*node, "no_menus_asked contradicts asked_menus");
@@ -168,15 +157,11 @@ void Asked(const Reader& reader, const toml::table& table, FrameExpect& expect) 
     if (auto* node = table.get("polled_keys")) {
         expect.polledKeys = ParseKeys(reader, *node, "polled_keys");
     }
-    if (auto* node = table.get("pad_polled")) {
-        expect.padPolled = reader.Bool(*node, "pad_polled");
-    }
+    reader.Read(table, "pad_polled", expect.padPolled);
 }
 
 void HostNotes(const Reader& reader, const toml::table& table, FrameExpect& expect) {
-    if (auto* node = table.get("host_notes")) {
-        expect.hostNotes = reader.Strings(*node, "host_notes");
-    }
+    reader.Read(table, "host_notes", expect.hostNotes);
     if (auto* node = table.get("no_host_notes")) {
         expect.noHostNotes = ParseNone(reader, *node, "no_host_notes");
     }

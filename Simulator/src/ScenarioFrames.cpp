@@ -41,7 +41,8 @@ void ParseRange(const Reader& reader, const toml::table& table, Entry& entry) {
 }
 
 // Frames from the cases' first on are played after them.
-void PlaceAfterCases(const Reader& reader, const toml::table& table, const SettingsCases& cases, Entry& entry) {
+void PlaceAfterCases(const Reader& reader, const toml::table& table, const SettingsCases& cases,
+                     Entry& entry) {
     if (entry.at < cases.at && entry.to >= cases.at) {
         reader.Fail(table, "a range cannot reach across the settings cases (from frame " +
                                std::to_string(cases.at) + ")");
@@ -65,8 +66,8 @@ Entry ParseEntry(const Reader& reader, const toml::node& item, const Scenario& s
     entry.table = table;
     ParseRange(reader, *table, entry);
     if (entry.to > scenario.frameCount) {
-        reader.Fail(*table, "frame " + std::to_string(entry.to) + " lies beyond `frames = " +
-                                std::to_string(scenario.frameCount) + "`");
+        reader.Fail(*table, "frame " + std::to_string(entry.to) +
+                                " lies beyond `frames = " + std::to_string(scenario.frameCount) + "`");
     }
     if (cases) {
         PlaceAfterCases(reader, *table, *cases, entry);
@@ -87,7 +88,8 @@ std::vector<Entry> ParseEntries(const Reader& reader, const toml::table& root, c
             entries.push_back(ParseEntry(reader, item, scenario, cases));
         }
     }
-    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.at < b.at; });
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const Entry& a, const Entry& b) { return a.at < b.at; });
     return entries;
 }
 

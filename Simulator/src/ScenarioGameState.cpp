@@ -6,10 +6,25 @@
 
 namespace Sim::ScenarioParsing {
 
-const std::vector<const char*> frameStateKeys = {
-    "at",          "to",      "note",         "hold",    "pad",          "left_trigger", "right_trigger",
-    "pad_connected", "movement", "set_globals", "release_globals", "menus", "open", "close", "player",
-    "menu_manager", "ini",    "ini_delete",   "ini_folder"};
+const std::vector<const char*> frameStateKeys = {"at",
+                                                 "to",
+                                                 "note",
+                                                 "hold",
+                                                 "pad",
+                                                 "left_trigger",
+                                                 "right_trigger",
+                                                 "pad_connected",
+                                                 "movement",
+                                                 "set_globals",
+                                                 "release_globals",
+                                                 "menus",
+                                                 "open",
+                                                 "close",
+                                                 "player",
+                                                 "menu_manager",
+                                                 "ini",
+                                                 "ini_delete",
+                                                 "ini_folder"};
 
 namespace {
 
@@ -53,20 +68,6 @@ Movement ParseMovement(const Reader& reader, const toml::node& node) {
     return movement;
 }
 
-void ParseGlobalNames(const Reader& reader, const toml::table& game, const char* key, std::set<std::string>& into) {
-    if (auto* v = game.get(key)) {
-        for (const auto& name : reader.Strings(*v, key)) {
-            into.insert(name);
-        }
-    }
-}
-
-void ParseActorValue(const Reader& reader, const toml::table& game, const char* key, float& into) {
-    if (auto* v = game.get(key)) {
-        into = static_cast<float>(reader.Number(*v, key));
-    }
-}
-
 // One [[frame]] entry on its first frame.
 struct Step {
     const Reader& reader;
@@ -82,7 +83,8 @@ struct Step {
         auto before = timeline.current.*member;
         timeline.current.*member = value;
         if (entry.ranged) {
-            timeline.reverts.emplace(entry.to + 1, [member, before](FrameState& s, Frame&) { s.*member = before; });
+            timeline.reverts.emplace(entry.to + 1,
+                                     [member, before](FrameState& s, Frame&) { s.*member = before; });
         }
     }
 };
@@ -94,28 +96,19 @@ void HeldKeys(Step& step) {
 }
 
 void Pad(Step& step) {
-    const Reader& reader = step.reader;
+    const toml::table& t = step.table;
+    if (!t.contains("pad") && !t.contains("left_trigger") && !t.contains("right_trigger") &&
+        !t.contains("pad_connected")) {
+        return;
+    }
     PadState pad = step.Current().pad;
-    bool padChanged = false;
-    if (auto* n = step.table.get("pad")) {
-        pad.buttons = ParseButtons(reader, *n);
-        padChanged = true;
+    if (auto* n = t.get("pad")) {
+        pad.buttons = ParseButtons(step.reader, *n);
     }
-    if (auto* n = step.table.get("left_trigger")) {
-        pad.leftTrigger = static_cast<std::uint8_t>(reader.Integer(*n, "left_trigger"));
-        padChanged = true;
-    }
-    if (auto* n = step.table.get("right_trigger")) {
-        pad.rightTrigger = static_cast<std::uint8_t>(reader.Integer(*n, "right_trigger"));
-        padChanged = true;
-    }
-    if (auto* n = step.table.get("pad_connected")) {
-        pad.connected = reader.Bool(*n, "pad_connected");
-        padChanged = true;
-    }
-    if (padChanged) {
-        step.Carry(&FrameState::pad, pad);
-    }
+    step.reader.Read(t, "left_trigger", pad.leftTrigger);
+    step.reader.Read(t, "right_trigger", pad.rightTrigger);
+    step.reader.Read(t, "pad_connected", pad.connected);
+    step.Carry(&FrameState::pad, pad);
 }
 
 void PlayerMovement(Step& step) {
@@ -126,12 +119,10 @@ void PlayerMovement(Step& step) {
 
 void SetGlobals(Step& step) {
     if (auto* n = step.table.get("set_globals")) {
-        const toml::table* globals = n->as_table();
-        if (!globals) {
-            step.reader.Fail(*n, "set_globals must be a table, e.g. { SPWalkState = 10.0 }");
-        }
+        const toml::table& globals =
+            step.reader.Table(*n, "set_globals must be a table, e.g. { SPWalkState = 10.0 }");
         auto overrides = step.Current().globalOverrides;
-        for (auto&& [key, value] : *globals) {
+        for (auto&& [key, value] : globals) {
             overrides[std::string(key.str())] = static_cast<float>(step.reader.Number(value, "a global"));
         }
         step.Carry(&FrameState::globalOverrides, overrides);
@@ -216,29 +207,20 @@ FrameState ParseGame(const Reader& reader, const toml::table& root, Scenario& sc
     if (!n) {
         return initial;
     }
-    const toml::table& t = reader.Table(*n, "[game]");
+    const toml::table& t = reader.Table(*n, "[game] is a table");
     reader.CheckKeys(t,
                      {"player", "menu_manager", "menus_open", "globals_absent", "globals_wrong_type",
                       "speedmult", "fallspeedmult", "jump_mult", "menu_manager_moves"},
                      "[game]");
-    if (auto* v = t.get("menu_manager_moves")) {
-        scenario.menuManagerMoves = reader.Bool(*v, "menu_manager_moves");
-    }
-    if (auto* v = t.get("player")) {
-        initial.player = reader.Bool(*v, "player");
-    }
-    if (auto* v = t.get("menu_manager")) {
-        initial.menuManager = reader.Bool(*v, "menu_manager");
-    }
-    if (auto* v = t.get("menus_open")) {
-        auto names = reader.Strings(*v, "menus_open");
-        initial.openMenus = std::set<std::string>(names.begin(), names.end());
-    }
-    ParseGlobalNames(reader, t, "globals_absent", scenario.globalsAbsent);
-    ParseGlobalNames(reader, t, "globals_wrong_type", scenario.globalsWrongType);
-    ParseActorValue(reader, t, "speedmult", scenario.speedMult);
-    ParseActorValue(reader, t, "fallspeedmult", scenario.fallSpeedMult);
-    ParseActorValue(reader, t, "jump_mult", scenario.jumpMult);
+    reader.Read(t, "menu_manager_moves", scenario.menuManagerMoves);
+    reader.Read(t, "player", initial.player);
+    reader.Read(t, "menu_manager", initial.menuManager);
+    reader.Read(t, "menus_open", initial.openMenus);
+    reader.Read(t, "globals_absent", scenario.globalsAbsent);
+    reader.Read(t, "globals_wrong_type", scenario.globalsWrongType);
+    reader.Read(t, "speedmult", scenario.speedMult);
+    reader.Read(t, "fallspeedmult", scenario.fallSpeedMult);
+    reader.Read(t, "jump_mult", scenario.jumpMult);
     return initial;
 }
 

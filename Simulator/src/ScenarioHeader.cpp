@@ -73,40 +73,21 @@ void ParseFault(const Reader& reader, const toml::node& node, Scenario& scenario
     scenario.fault = *fault;
 }
 
-void ParseInterfaceIds(const Reader& reader, const toml::table& host, const char* key,
-                       std::set<std::uint32_t>& into) {
-    if (auto* v = host.get(key)) {
-        for (auto id : reader.Unsigneds(*v, key)) {
-            into.insert(id);
-        }
-    }
-}
-
 } // namespace
 
 void ParseHeader(const Reader& reader, const toml::table& root, Scenario& scenario) {
     ParseName(reader, root, scenario);
-    if (auto* n = root.get("description")) {
-        scenario.description = reader.String(*n, "description");
-    }
+    reader.Read(root, "description", scenario.description);
     if (auto* n = root.get("platform")) {
         ParsePlatform(reader, *n, scenario);
     }
-    if (auto* n = root.get("ini")) {
-        scenario.ini = reader.String(*n, "ini");
-    }
+    reader.Read(root, "ini", scenario.ini);
     if (auto* n = root.get("frames")) {
         ParseFrameCount(reader, *n, scenario);
     }
-    if (auto* n = root.get("timeout")) {
-        scenario.timeoutSeconds = reader.Number(*n, "timeout");
-    }
-    if (auto* n = root.get("strict_console")) {
-        scenario.strictConsole = reader.Bool(*n, "strict_console");
-    }
-    if (auto* n = root.get("stress_menu_events")) {
-        scenario.stressMenuEvents = reader.Bool(*n, "stress_menu_events");
-    }
+    reader.Read(root, "timeout", scenario.timeoutSeconds);
+    reader.Read(root, "strict_console", scenario.strictConsole);
+    reader.Read(root, "stress_menu_events", scenario.stressMenuEvents);
 }
 
 // [folders]: where below the run folder the game folder and the Documents folder lie.
@@ -115,13 +96,11 @@ void ParseFolders(const Reader& reader, const toml::table& root, Scenario& scena
     if (!node) {
         return;
     }
-    const toml::table& t = reader.Table(*node, "[folders]");
+    const toml::table& t = reader.Table(*node, "[folders] is a table");
     reader.CheckKeys(t, {"game", "documents", "log_blocked"}, "[folders]");
     scenario.gameFolderNamed = ParseFolder(reader, t, "game", scenario.gameFolder);
     ParseFolder(reader, t, "documents", scenario.documentsFolder);
-    if (const toml::node* n = t.get("log_blocked")) {
-        scenario.logBlocked = reader.Bool(*n, "log_blocked");
-    }
+    reader.Read(t, "log_blocked", scenario.logBlocked);
     if (scenario.gameFolder == scenario.documentsFolder) {
         reader.Fail(*node, "the game folder and the Documents folder are two folders");
     }
@@ -132,14 +111,12 @@ void ParseAddressLibrary(const Reader& reader, const toml::table& root, Scenario
     if (!n) {
         return;
     }
-    const toml::table& t = reader.Table(*n, "[address_library]");
+    const toml::table& t = reader.Table(*n, "[address_library] is a table");
     reader.CheckKeys(t, {"fault", "missing_id"}, "[address_library]");
     if (auto* f = t.get("fault")) {
         ParseFault(reader, *f, scenario);
     }
-    if (auto* m = t.get("missing_id")) {
-        scenario.missingId = static_cast<std::uint64_t>(reader.Integer(*m, "missing_id"));
-    }
+    reader.Read(t, "missing_id", scenario.missingId);
     if (scenario.fault == LibraryFault::MissingId && scenario.missingId == 0) {
         reader.Fail(*n, "fault \"missing-id\" needs `missing_id`");
     }
@@ -150,23 +127,15 @@ void ParseHost(const Reader& reader, const toml::table& root, Scenario& scenario
     if (!n) {
         return;
     }
-    const toml::table& t = reader.Table(*n, "[host]");
-    reader.CheckKeys(t, {"withhold", "newer", "refuse_listener", "null_interface", "messages", "plugin_handle"},
-                     "[host]");
-    ParseInterfaceIds(reader, t, "withhold", scenario.withheld);
-    ParseInterfaceIds(reader, t, "newer", scenario.newer);
-    if (auto* v = t.get("refuse_listener")) {
-        scenario.refuseListener = reader.Bool(*v, "refuse_listener");
-    }
-    if (auto* v = t.get("null_interface")) {
-        scenario.nullInterface = reader.Bool(*v, "null_interface");
-    }
-    if (auto* v = t.get("messages")) {
-        scenario.messages = reader.Unsigneds(*v, "messages");
-    }
-    if (auto* v = t.get("plugin_handle")) {
-        scenario.pluginHandle = static_cast<std::uint32_t>(reader.Integer(*v, "plugin_handle"));
-    }
+    const toml::table& t = reader.Table(*n, "[host] is a table");
+    reader.CheckKeys(
+        t, {"withhold", "newer", "refuse_listener", "null_interface", "messages", "plugin_handle"}, "[host]");
+    reader.Read(t, "withhold", scenario.withheld);
+    reader.Read(t, "newer", scenario.newer);
+    reader.Read(t, "refuse_listener", scenario.refuseListener);
+    reader.Read(t, "null_interface", scenario.nullInterface);
+    reader.Read(t, "messages", scenario.messages);
+    reader.Read(t, "plugin_handle", scenario.pluginHandle);
 }
 
 void ParseRunningGame(const Reader& reader, const toml::table& root, Scenario& scenario) {
@@ -174,12 +143,10 @@ void ParseRunningGame(const Reader& reader, const toml::table& root, Scenario& s
     if (!n) {
         return;
     }
-    const toml::table& t = reader.Table(*n, "[running_game]");
+    const toml::table& t = reader.Table(*n, "[running_game] is a table");
     reader.CheckKeys(t, {"holds_sections", "look_at"}, "[running_game]");
     RunningGameSetup game;
-    if (auto* v = t.get("holds_sections")) {
-        game.holdsSections = reader.Bool(*v, "holds_sections");
-    }
+    reader.Read(t, "holds_sections", game.holdsSections);
     if (auto* v = t.get("look_at")) {
         game.lookAt = static_cast<int>(reader.Integer(*v, "look_at"));
         if (game.lookAt < 1 || game.lookAt > scenario.frameCount) {

@@ -3,7 +3,8 @@
 // file: ScenarioHeader.cpp (the header, [folders], [address_library], [host], [running_game]),
 // ScenarioGameState.cpp ([game] and what a [[frame]] sets), ScenarioFrames.cpp (the [[frame]]
 // timeline), ScenarioFrameExpect.cpp (what a [[frame]] expects), ScenarioRunExpect.cpp ([expect]),
-// ScenarioSettingsCases.cpp ([settings_cases]) and ScenarioNames.cpp (key, button, fault names).
+// ScenarioSettingsCases.cpp ([settings_cases]) and ScenarioNames.cpp (key, button, fault names);
+// the Reader and the values read alike are in ScenarioReader.cpp.
 
 #include "Scenario.h"
 
@@ -15,11 +16,15 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace Sim::ScenarioParsing {
 
 std::string Upper(std::string text);
+
+template <typename T> struct IsOptional : std::false_type {};
+template <typename T> struct IsOptional<std::optional<T>> : std::true_type {};
 
 // Reads typed values from the scenario's nodes; every failure names the file and line.
 class Reader {
@@ -31,8 +36,8 @@ class Reader {
                    const std::string& where) const;
     void CheckKeys(const toml::table& table, const std::vector<const char*>& allowed,
                    const std::string& where) const;
-    // The node as a table, or a failure "<what> is a table".
-    const toml::table& Table(const toml::node& node, const std::string& what) const;
+    // The node as a table; otherwise `failure` ("[host] is a table").
+    const toml::table& Table(const toml::node& node, const std::string& failure) const;
 
     std::string String(const toml::node& node, const char* what) const;
     std::vector<std::string> Strings(const toml::node& node, const char* what) const;
@@ -41,9 +46,42 @@ class Reader {
     bool Bool(const toml::node& node, const char* what) const;
     std::vector<std::uint32_t> Unsigneds(const toml::node& node, const char* what) const;
 
+    // `key` of `table` into `into` when it is there, read as the field's type: a string or strings,
+    // true or false, a number, an integer (cast to the field's type) or integers; a set from a list.
+    template <typename T> void Read(const toml::table& table, const char* key, T& into) const {
+        if (const toml::node* node = table.get(key)) {
+            into = Value<T>(*node, key);
+        }
+    }
+
     const std::string& Source() const { return source_; }
 
   private:
+    template <typename T> T Value(const toml::node& node, const char* key) const {
+        if constexpr (IsOptional<T>::value) {
+            return Value<typename T::value_type>(node, key);
+        } else if constexpr (std::is_same_v<T, std::string>) {
+            return String(node, key);
+        } else if constexpr (std::is_same_v<T, std::vector<std::string>>) {
+            return Strings(node, key);
+        } else if constexpr (std::is_same_v<T, std::set<std::string>>) {
+            auto names = Strings(node, key);
+            return T(names.begin(), names.end());
+        } else if constexpr (std::is_same_v<T, std::vector<std::uint32_t>>) {
+            return Unsigneds(node, key);
+        } else if constexpr (std::is_same_v<T, std::set<std::uint32_t>>) {
+            auto ids = Unsigneds(node, key);
+            return T(ids.begin(), ids.end());
+        } else if constexpr (std::is_same_v<T, bool>) {
+            return Bool(node, key);
+        } else if constexpr (std::is_floating_point_v<T>) {
+            return static_cast<T>(Number(node, key));
+        } else {
+            static_assert(std::is_integral_v<T>);
+            return static_cast<T>(Integer(node, key));
+        }
+    }
+
     std::string source_;
 };
 

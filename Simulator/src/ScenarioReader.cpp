@@ -35,10 +35,10 @@ void Reader::CheckKeys(const toml::table& table, const std::vector<const char*>&
     }
 }
 
-const toml::table& Reader::Table(const toml::node& node, const std::string& what) const {
+const toml::table& Reader::Table(const toml::node& node, const std::string& failure) const {
     const toml::table* table = node.as_table();
     if (!table) {
-        Fail(node, what + " is a table");
+        Fail(node, failure);
     }
     return *table;
 }
@@ -121,12 +121,10 @@ std::set<int> ParseKeys(const Reader& reader, const toml::node& node, const char
 
 // `{ "message" = 2 }`: how many times each exact message is written.
 std::map<std::string, int> ParseCounts(const Reader& reader, const toml::node& node) {
-    const toml::table* table = node.as_table();
-    if (!table) {
-        reader.Fail(node, "log_count must be a table, e.g. { \"Jumped => true\" = 1 }");
-    }
+    const toml::table& table =
+        reader.Table(node, "log_count must be a table, e.g. { \"Jumped => true\" = 1 }");
     std::map<std::string, int> counts;
-    for (auto&& [key, value] : *table) {
+    for (auto&& [key, value] : table) {
         auto count = reader.Integer(value, "a count");
         if (count < 0) {
             reader.Fail(value, "a count is 0 or more");

@@ -34,7 +34,7 @@ void ParseRecordNumber(const Reader& reader, const toml::table& table, const cha
 }
 
 VersionExpect ParseVersionExpect(const Reader& reader, const toml::node& node) {
-    const toml::table& table = reader.Table(node, "[expect.version_record]");
+    const toml::table& table = reader.Table(node, "[expect.version_record] is a table");
     reader.CheckKeys(table,
                      {"layout", "plugin_version", "name", "author", "compatible", "address_independence",
                       "structure_independence", "minimum_host"},
@@ -45,12 +45,8 @@ VersionExpect ParseVersionExpect(const Reader& reader, const toml::node& node) {
     ParseRecordNumber(reader, table, "address_independence", expect.addressIndependence, false);
     ParseRecordNumber(reader, table, "structure_independence", expect.structureIndependence, false);
     ParseRecordNumber(reader, table, "minimum_host", expect.minimumHost, true);
-    if (auto* n = table.get("name")) {
-        expect.name = reader.String(*n, "name");
-    }
-    if (auto* n = table.get("author")) {
-        expect.author = reader.String(*n, "author");
-    }
+    reader.Read(table, "name", expect.name);
+    reader.Read(table, "author", expect.author);
     if (auto* n = table.get("compatible")) {
         const toml::array* array = n->as_array();
         if (!array) {
@@ -77,83 +73,55 @@ void Load(const Reader& reader, const toml::table& table, RunExpect& expect) {
             }
         }
     }
-    if (auto* n = table.get("reject")) {
-        expect.reject = reader.Strings(*n, "reject");
-    }
+    reader.Read(table, "reject", expect.reject);
 }
 
 // How the process ended, what it printed and the fatal report it showed.
 void Ending(const Reader& reader, const toml::table& table, RunExpect& expect) {
-    if (auto* n = table.get("exit_code")) {
-        expect.exitCode = static_cast<int>(reader.Integer(*n, "exit_code"));
-    }
-    if (auto* n = table.get("outcome")) {
-        expect.outcome = reader.String(*n, "outcome");
-    }
-    if (auto* n = table.get("stdout")) {
-        expect.stdoutContains = reader.Strings(*n, "stdout");
-    }
-    if (auto* n = table.get("report")) {
-        expect.report = reader.Strings(*n, "report");
-    }
-}
-
-void StringsOf(const Reader& reader, const toml::table& table, const char* key, std::vector<std::string>& into) {
-    if (auto* n = table.get(key)) {
-        into = reader.Strings(*n, key);
-    }
+    reader.Read(table, "exit_code", expect.exitCode);
+    reader.Read(table, "outcome", expect.outcome);
+    reader.Read(table, "stdout", expect.stdoutContains);
+    reader.Read(table, "report", expect.report);
 }
 
 // The log, the console, message boxes and sounds over the whole run.
 void Output(const Reader& reader, const toml::table& table, RunExpect& expect) {
-    StringsOf(reader, table, "log", expect.log);
-    StringsOf(reader, table, "log_contains", expect.logContains);
-    StringsOf(reader, table, "no_log", expect.noLog);
-    StringsOf(reader, table, "console", expect.console);
-    StringsOf(reader, table, "console_contains", expect.consoleContains);
-    StringsOf(reader, table, "no_console", expect.noConsole);
-    StringsOf(reader, table, "messagebox", expect.messageBoxes);
-    StringsOf(reader, table, "sound", expect.sounds);
+    reader.Read(table, "log", expect.log);
+    reader.Read(table, "log_contains", expect.logContains);
+    reader.Read(table, "no_log", expect.noLog);
+    reader.Read(table, "console", expect.console);
+    reader.Read(table, "console_contains", expect.consoleContains);
+    reader.Read(table, "no_console", expect.noConsole);
+    reader.Read(table, "messagebox", expect.messageBoxes);
+    reader.Read(table, "sound", expect.sounds);
 }
 
 // What the plugin asked of the host: interfaces, listeners, sinks; and the game strings it made.
 void HostUse(const Reader& reader, const toml::table& table, RunExpect& expect) {
-    if (auto* n = table.get("queried")) {
-        expect.queried = reader.Unsigneds(*n, "queried");
-    }
-    if (auto* n = table.get("listeners")) {
-        expect.listeners = static_cast<int>(reader.Integer(*n, "listeners"));
-    }
-    if (auto* n = table.get("sinks")) {
-        expect.sinks = static_cast<int>(reader.Integer(*n, "sinks"));
-    }
-    if (auto* n = table.get("balanced_strings")) {
-        expect.balancedStrings = reader.Bool(*n, "balanced_strings");
-    }
+    reader.Read(table, "queried", expect.queried);
+    reader.Read(table, "listeners", expect.listeners);
+    reader.Read(table, "sinks", expect.sinks);
+    reader.Read(table, "balanced_strings", expect.balancedStrings);
 }
 
 // The log's first messages, counts and levels.
 void LogDetail(const Reader& reader, const toml::table& table, RunExpect& expect) {
-    StringsOf(reader, table, "log_first", expect.logFirst);
+    reader.Read(table, "log_first", expect.logFirst);
     if (auto* n = table.get("log_count")) {
         expect.logCount = ParseCounts(reader, *n);
     }
     if (auto* n = table.get("log_levels")) {
-        const toml::table* levels = n->as_table();
-        if (!levels) {
-            reader.Fail(*n, "log_levels must be a table, e.g. { \"Zephyrun v10000 loaded\" = \"info\" }");
-        }
-        for (auto&& [key, value] : *levels) {
+        const toml::table& levels =
+            reader.Table(*n, "log_levels must be a table, e.g. { \"Zephyrun v10000 loaded\" = \"info\" }");
+        for (auto&& [key, value] : levels) {
             expect.logLevels[std::string(key.str())] = reader.String(value, "a level name");
         }
     }
 }
 
 void SleepsAndNotes(const Reader& reader, const toml::table& table, RunExpect& expect) {
-    if (auto* n = table.get("sleeps")) {
-        expect.sleeps = static_cast<int>(reader.Integer(*n, "sleeps"));
-    }
-    StringsOf(reader, table, "host_notes", expect.hostNotes);
+    reader.Read(table, "sleeps", expect.sleeps);
+    reader.Read(table, "host_notes", expect.hostNotes);
     if (auto* n = table.get("no_host_notes")) {
         expect.noHostNotes = ParseNone(reader, *n, "no_host_notes");
     }
@@ -166,12 +134,12 @@ void ParseRunExpect(const Reader& reader, const toml::table& root, RunExpect& ex
     if (!node) {
         return;
     }
-    const toml::table& table = reader.Table(*node, "[expect]");
+    const toml::table& table = reader.Table(*node, "[expect] is a table");
     reader.CheckKeys(table,
-                     {"load",       "reject",           "exit_code",      "outcome",   "stdout",
-                      "log",        "log_contains",     "no_log",         "console",   "console_contains",
-                      "no_console", "messagebox",       "sound",          "queried",   "listeners",
-                      "sinks",      "balanced_strings", "log_first",      "log_count", "sleeps",
+                     {"load",       "reject",           "exit_code",      "outcome",    "stdout",
+                      "log",        "log_contains",     "no_log",         "console",    "console_contains",
+                      "no_console", "messagebox",       "sound",          "queried",    "listeners",
+                      "sinks",      "balanced_strings", "log_first",      "log_count",  "sleeps",
                       "host_notes", "no_host_notes",    "version_record", "log_levels", "report"},
                      "[expect]");
     Load(reader, table, expect);

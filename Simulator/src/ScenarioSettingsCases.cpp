@@ -58,12 +58,9 @@ void ParseFirstFrame(const Reader& reader, const toml::node& node, const toml::t
 
 void ParseCaseExpect(const Reader& reader, const toml::table& table, const char* key, FrameExpect& into) {
     if (auto* n = table.get(key)) {
-        const toml::table* t = n->as_table();
-        if (!t) {
-            reader.Fail(*n, std::string(key) + " is a table of frame expectations");
-        }
-        reader.CheckKeys(*t, frameExpectKeys, std::string("[settings_cases.") + key + "]");
-        into = ParseFrameExpect(reader, *t);
+        const toml::table& t = reader.Table(*n, std::string(key) + " is a table of frame expectations");
+        reader.CheckKeys(t, frameExpectKeys, std::string("[settings_cases.") + key + "]");
+        into = ParseFrameExpect(reader, t);
     }
 }
 
@@ -83,8 +80,8 @@ bool ReadCases(const Reader& reader, const toml::node& node, const Listing& list
         if (!bytes) {
             reader.Fail(node, "the listed case " + TextOf(listing.root / PathOf(line)) + " cannot be read");
         }
-        cases.cases.push_back({line, std::string((std::istreambuf_iterator<char>(bytes)),
-                                                 std::istreambuf_iterator<char>())});
+        cases.cases.push_back(
+            {line, std::string((std::istreambuf_iterator<char>(bytes)), std::istreambuf_iterator<char>())});
     }
     if (cases.cases.empty()) {
         reader.Fail(node, "the list " + TextOf(listing.list) + " holds no case that begins with `" +
@@ -102,7 +99,7 @@ std::optional<SettingsCases> ParseSettingsCases(const Reader& reader, const toml
     if (!node) {
         return std::nullopt;
     }
-    const toml::table& table = reader.Table(*node, "[settings_cases]");
+    const toml::table& table = reader.Table(*node, "[settings_cases] is a table");
     reader.CheckKeys(table, {"list", "root", "select", "suffix", "at", "on_reload", "after_reload"},
                      "[settings_cases]");
     Listing listing = ParseListing(reader, *node, table);
