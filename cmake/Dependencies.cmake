@@ -39,6 +39,10 @@ endif()
 if(WIN32 AND CMAKE_CROSSCOMPILING)
   find_program(WINE_PROGRAM NAMES wine wine64 REQUIRED)
   set(ZEPHYRUN_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix)
+  # wine turns a file name outside ASCII into the Unix name in the locale's character set: under
+  # the C locale of a bare machine it has none, and every such folder name fails. UTF-8 always
+  # exists (C.UTF-8) and leaves the ANSI code page at wine's default; the code-page tests set their own.
+  set(ZEPHYRUN_WINE_ENVIRONMENT WINEDEBUG=-all LC_ALL=C.UTF-8)
   set(CMAKE_CROSSCOMPILING_EMULATOR
-      ${CMAKE_COMMAND} -E env WINEDEBUG=-all WINEPREFIX=${ZEPHYRUN_WINEPREFIX} ${WINE_PROGRAM})
+      ${CMAKE_COMMAND} -E env ${ZEPHYRUN_WINE_ENVIRONMENT} WINEPREFIX=${ZEPHYRUN_WINEPREFIX} ${WINE_PROGRAM})
 endif()

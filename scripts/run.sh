@@ -59,7 +59,8 @@ if [ "${ZEPHYRUN_RUN_NATIVE:-0}" = 1 ]; then
   plain() { cat; }
 else
   build windows Zephyrun zephyrun-sim
-  export WINEDEBUG=-all WINEPREFIX="$PWD/build/windows/wineprefix"
+  # LC_ALL: wine needs a UTF-8 locale to name files outside ASCII (see cmake/Dependencies.cmake).
+  export WINEDEBUG=-all LC_ALL=C.UTF-8 WINEPREFIX="$PWD/build/windows/wineprefix"
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
     echo "=== making the wine prefix (once)"
     wineboot -i >/dev/null 2>&1 || true
