@@ -22,6 +22,9 @@ at = 2
 hold = ["T"]
 movement = "sprinting"
 [[frame]]
+at = 3
+pad_connected = false
+[[frame]]
 at = 4
 hold = []
 )");
@@ -31,6 +34,8 @@ hold = []
     for (int f = 0; f <= 6; ++f) {
         EXPECT_EQ(s.frames[f].state.keys == t, held[f]) << "frame " << f;
         EXPECT_EQ(s.frames[f].state.movement.sprinting, f >= 2) << "frame " << f;
+        // A frame that sets only the pad's connection sets it all the same.
+        EXPECT_EQ(s.frames[f].state.pad.connected, f < 3) << "frame " << f;
     }
 }
 
