@@ -55,8 +55,8 @@ bool NumbersInRange(const Settings::Values& values) {
         const double max = get((multiplier + "MaxThreshold").c_str());
         const double down = get((multiplier + "DownRate").c_str());
         const double up = get((multiplier + "UpRate").c_str());
-        if (!(min > 0.0 && std::isfinite(min) && max >= 0.0 && max <= 1e18 && down >= 0.0 && down < 1.0 &&
-              std::fabs(up) <= 1e9)) {
+        if (!(min >= 0.01f && std::isfinite(min) && max >= 0.0 && max <= 1e6 && down >= 0.0 && down <= 0.98f &&
+              std::fabs(up) <= 10.0)) {
             return false;
         }
     }

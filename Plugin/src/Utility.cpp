@@ -7,6 +7,7 @@
 
 #include <array>
 #include <string_view>
+#include <utility>
 
 std::atomic<std::int32_t> logLevel{0};
 
@@ -17,22 +18,20 @@ void Notification(std::string message) {
     SPDLOG_INFO("{}", message);
 }
 
-namespace {
-void PassGate(std::int32_t bound, std::string& message) {
-    if (logLevel.load(std::memory_order_relaxed) <= bound) {
+void LogInfo(std::string message) {
+    if (InfoOn()) {
         Notification(std::move(message));
     }
 }
-} // namespace
-
-void LogInfo(std::string message) {
-    PassGate(2, message);
-}
 void LogDebug(std::string message) {
-    PassGate(1, message);
+    if (DebugOn()) {
+        Notification(std::move(message));
+    }
 }
 void LogTrace(std::string message) {
-    PassGate(0, message);
+    if (TraceOn()) {
+        Notification(std::move(message));
+    }
 }
 
 void ExecuteCommand(std::string command, std::string label) {

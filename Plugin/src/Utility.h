@@ -17,6 +17,17 @@ void LogInfo(std::string message);  // written while logLevel <= 2
 void LogDebug(std::string message); // written while logLevel <= 1
 void LogTrace(std::string message); // written while logLevel <= 0
 
+// Whether a line of that gate would be written now: a line that costs work to build is built only then.
+inline bool InfoOn() {
+    return logLevel.load(std::memory_order_relaxed) <= 2;
+}
+inline bool DebugOn() {
+    return logLevel.load(std::memory_order_relaxed) <= 1;
+}
+inline bool TraceOn() {
+    return logLevel.load(std::memory_order_relaxed) <= 0;
+}
+
 // Console runners.
 void ExecuteCommand(std::string command, std::string label);
 void ExecuteCommandOnPlayer(std::string command);

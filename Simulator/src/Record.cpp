@@ -61,6 +61,11 @@ double ParseNumber(const std::string& text) {
 
 bool Recorder::Open(const std::string& path) {
     std::lock_guard lock(mutex_);
+    // A host that records run after run in one process (the in-process tests) would otherwise run
+    // out of the C library's streams.
+    if (file_) {
+        std::fclose(file_);
+    }
     file_ = Os::OpenFile(path, "wb");
     return file_ != nullptr;
 }

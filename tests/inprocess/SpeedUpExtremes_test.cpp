@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <iostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -48,8 +49,9 @@ struct Outcome {
 };
 
 // One activation as the frame loop runs it: pressed on, two sneaking frames, a sprint, a sprinting
-// jump held for 40 frames, then standing until the speed-up stops (or the frame budget runs out).
-Outcome RunSpeedUp(const std::filesystem::path& record) {
+// jump held for 40 frames (or as many as asked), then standing until the speed-up stops (or the frame
+// budget runs out).
+Outcome RunSpeedUp(const std::filesystem::path& record, int flight = 40) {
     constexpr int budget = 20000;
     auto& state = State();
     state = SpeedManagerState{};
@@ -60,8 +62,8 @@ Outcome RunSpeedUp(const std::filesystem::path& record) {
     Outcome outcome;
     bool jumped = false;
     for (int frame = 1; frame <= budget && !outcome.ended; ++frame) {
-        const bool airborne = frame >= 4 && frame < 44;
-        Sim::Game::ApplyFrame(Frame(frame <= 2, frame >= 3 && frame < 44, airborne));
+        const bool airborne = frame >= 4 && frame < 4 + flight;
+        Sim::Game::ApplyFrame(Frame(frame <= 2, frame >= 3 && frame < 4 + flight, airborne));
         if (IsSpeedManagerActive()) {
             StartScript();
             SpeedAdjuster();
@@ -84,16 +86,25 @@ Outcome RunSpeedUp(const std::filesystem::path& record) {
 
 TEST(SpeedUpExtremes, EverySpeedUpEndsAndEveryValueHandedToTheGameIsFinite) {
     // A folder of its own: other builds' runs of this test may be going on at the same time.
-    const auto folder = SetUpInProcessGame("zephyrun-extremes-test-" + std::to_string(std::random_device{}()));
+    const auto folder =
+        SetUpInProcessGame("zephyrun-extremes-test-" + std::to_string(std::random_device{}()));
     const char* keys[] = {
-        "MultiplierMinThreshold",          "MultiplierMaxThreshold",      "MultiplierDownRate",
-        "MultiplierUpRate",                "FallspeedMultiplierMinThreshold", "FallspeedMultiplierMaxThreshold",
-        "FallspeedMultiplierDownRate",     "FallspeedMultiplierUpRate",   "SprintPowerRatio",
-        "CrouchPowerRatio",                "FirstJumpMultiplier",
+        "MultiplierMinThreshold",
+        "MultiplierMaxThreshold",
+        "MultiplierDownRate",
+        "MultiplierUpRate",
+        "FallspeedMultiplierMinThreshold",
+        "FallspeedMultiplierMaxThreshold",
+        "FallspeedMultiplierDownRate",
+        "FallspeedMultiplierUpRate",
+        "SprintPowerRatio",
+        "CrouchPowerRatio",
+        "FirstJumpMultiplier",
     };
     const char* texts[] = {
-        "nan",  "-nan", "inf",   "-inf", "0",    "-0",   "1e-45", "1e-30", "1e40", "-1",    "-400",
-        "0.999", "1",   "1.0001", "1.5", "1e9",  "-1e9", "1e18",  "-1e18", "1e19", "3e38",
+        "nan",   "-nan", "inf",   "-inf", "0",      "-0",  "1e-45", "1e-30", "1e40",
+        "-1",    "-400", "0.999", "1",    "1.0001", "1.5", "1e9",   "-1e9",  "1e18",
+        "-1e18", "1e19", "3e38",  "0.01", "0.98",   "10",  "-10",   "1e6",
     };
     for (const char* key : keys) {
         for (const char* text : texts) {
@@ -101,8 +112,8 @@ TEST(SpeedUpExtremes, EverySpeedUpEndsAndEveryValueHandedToTheGameIsFinite) {
             SCOPED_TRACE(name);
             Settings::ResetToDefaults();
             // Quiet: a speed-up at log level 0 writes several lines a frame.
-            Settings::LoadFromText("[Debug]\nLogLevel = \"3\"\n[GeneralMajor]\n" + std::string(key) + " = \"" +
-                                   text + "\"\n");
+            Settings::LoadFromText("[Debug]\nLogLevel = \"3\"\n[GeneralMajor]\n" + std::string(key) +
+                                   " = \"" + text + "\"\n");
             const Outcome outcome = RunSpeedUp(folder / "run.txt");
             EXPECT_TRUE(outcome.ended) << "still running after " << outcome.frames << " frames";
             EXPECT_EQ(State().speedRamp.value, 0.0);
@@ -119,6 +130,59 @@ TEST(SpeedUpExtremes, EverySpeedUpEndsAndEveryValueHandedToTheGameIsFinite) {
         }
     }
     // Tests of this executable may share one process: leave the state as the plugin starts with it.
+    State() = SpeedManagerState{};
+    Settings::ResetToDefaults();
+    std::filesystem::current_path(folder.parent_path());
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+}
+
+// The README promises that every speed-up ends by itself within a minute of landing at the default
+// pace of 50 ms a pass: the worst case over the edges of every accepted range, together.
+TEST(SpeedUpExtremes, EveryAcceptedCombinationEndsWithinAMinuteOfLanding) {
+    const auto folder = SetUpInProcessGame("zephyrun-ending-test-" + std::to_string(std::random_device{}()));
+    constexpr int minute = 60000 / 50;
+    int worst = 0;
+    std::string worstCase;
+    // Each range's edges and values just past them: a rule that lets more through fails here.
+    for (const char* cap : {"400", "1e6", "1e10"}) {
+        for (const char* up : {"1.05", "10", "1e9"}) {
+            for (const char* min : {"0.1", "0.01", "1e-30"}) {
+                for (const char* down : {"0.8", "0.98", "0.9801", "0.99999994"}) {
+                    {
+                        // Sprinting with the largest ratio starts at the cap.
+                        const char* sprint = "1e18";
+                        // Three flight lengths land the bonus at each phase of its cycle at the cap.
+                        for (const int flight : {40, 41, 42}) {
+                            const std::string name = std::string("cap ") + cap + ", up " + up + ", min " +
+                                                     min + ", down " + down + ", sprint " + sprint +
+                                                     ", flight " + std::to_string(flight);
+                            SCOPED_TRACE(name);
+                            Settings::ResetToDefaults();
+                            Settings::LoadFromText(
+                                std::string("[Debug]\nLogLevel = \"3\"\n[GeneralMajor]\n") +
+                                "MultiplierMaxThreshold = \"" + cap + "\"\nMultiplierUpRate = \"" + up +
+                                "\"\nMultiplierMinThreshold = \"" + min + "\"\nMultiplierDownRate = \"" +
+                                down + "\"\nSprintPowerRatio = \"" + sprint + "\"\n");
+                            const Outcome outcome = RunSpeedUp(folder / "run.txt", flight);
+                            ASSERT_TRUE(outcome.ended)
+                                << "still running after " << outcome.frames << " frames";
+                            const int afterLanding = outcome.frames - (4 + flight) + 1;
+                            EXPECT_LE(afterLanding, minute);
+                            if (afterLanding > worst) {
+                                worst = afterLanding;
+                                worstCase = name;
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+    // The bound is near what the ranges allow, not far above it: from 1e7 (the cap passed by the up
+    // rate for one step) down to 0.01 at 0.98 takes 1026 passes, and two more end it.
+    EXPECT_GT(worst, 1000) << worstCase;
+    std::cout << "longest coast after landing: " << worst << " passes (" << worstCase << ")\n";
     State() = SpeedManagerState{};
     Settings::ResetToDefaults();
     std::filesystem::current_path(folder.parent_path());

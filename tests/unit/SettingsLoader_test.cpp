@@ -1,3 +1,4 @@
+#include "AllocationCount.h"
 #include "Settings/Settings.h"
 #include "Utility.h"
 
@@ -9,6 +10,7 @@
 #include <atomic>
 #include <bit>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -22,9 +24,43 @@
 #include <variant>
 #include <vector>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <pthread.h>
+#endif
+
 namespace {
 
 namespace fs = std::filesystem;
+
+// Runs the work on a thread whose stack reserve is exactly that many bytes, as a game's thread has.
+template <class Work> void RunOnStack(std::size_t bytes, Work work) {
+#ifdef _WIN32
+    // Without the reservation flag the size is only what is committed at first, and the reserve
+    // stays the executable's own default.
+    const auto run = [](void* argument) -> DWORD {
+        (*static_cast<Work*>(argument))();
+        return 0;
+    };
+    HANDLE thread = CreateThread(nullptr, bytes, run, &work, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+    ASSERT_NE(thread, nullptr);
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+#else
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    ASSERT_EQ(pthread_attr_setstacksize(&attributes, bytes), 0);
+    const auto run = [](void* argument) -> void* {
+        (*static_cast<Work*>(argument))();
+        return nullptr;
+    };
+    pthread_t thread;
+    ASSERT_EQ(pthread_create(&thread, &attributes, run, &work), 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attributes);
+#endif
+}
 
 // Keeps the text of every line the default logger writes.
 class CaptureSink : public spdlog::sinks::base_sink<std::mutex> {
@@ -315,13 +351,19 @@ TEST_F(SettingsLoad, ConsoleTextsTakeOnlyTheirStandardForms) {
     const std::string major = "GeneralMajor", minor = "GeneralMinor";
     const std::string shader = "EffectShaderFormIDForSpeedUp", sound = "FxWwiseEffectID";
     const std::string longestSound(128, 's');
-    const std::string megabyte(1 << 20, 'a');
+    // Under the file's size bound, and shown as a bounded prefix with its length.
+    const std::string longText(60000, 'a');
+    const std::string longShown = std::string(256, 'a') + "... (60000 bytes in all)";
     const Case cases[] = {
         {major, shader, "0001F2A3", "0001F2A3", true, ""},
         {major, shader, "7", "7", true, ""},
         {major, shader, "123456789", "123456789", false, "123456789"},
         {major, shader, "0x000EF400", "0x000EF400", false, "0x000EF400"},
         {major, shader, "player.kill", "player.kill", false, "player.kill"},
+        {major, shader, "000ef40g", "000ef40g", false, "000ef40g"},
+        {major, shader, "0000zzzz", "0000zzzz", false, "0000zzzz"},
+        {major, shader, "ef.400", "ef.400", false, "ef.400"},
+        {major, shader, "aBcDeF09", "aBcDeF09", true, ""},
         {major, shader, "000ef400 1000", "000ef400 1000", false, "000ef400 1000"},
         {major, shader, "00\\\"0", "00\"0", false, "00\"0"},
         {major, shader, "000ef400;qqq", "000ef400;qqq", false, "000ef400;qqq"},
@@ -332,17 +374,20 @@ TEST_F(SettingsLoad, ConsoleTextsTakeOnlyTheirStandardForms) {
         {minor, sound, "UI.Menu-OK_2", "UI.Menu-OK_2", true, ""},
         {minor, sound, longestSound, longestSound, true, ""},
         {minor, sound, longestSound + "s", longestSound + "s", false, longestSound + "s"},
-        {minor, sound, megabyte, megabyte, false, megabyte},
+        {minor, sound, longText, longText, false, longShown},
         {minor, sound, "Two Words", "Two Words", false, "Two Words"},
         {minor, sound, "\\u00DCml", "\xC3\x9Cml", false, "\\xc3\\x9cml"},
-        {minor, sound, "a\\u2028b", "a\xE2\x80\xA8"
-                                    "b",
+        {minor, sound, "a\\u2028b",
+         "a\xE2\x80\xA8"
+         "b",
          false, "a\\xe2\\x80\\xa8b"},
-        {minor, sound, "a\\u2029b", "a\xE2\x80\xA9"
-                                    "b",
+        {minor, sound, "a\\u2029b",
+         "a\xE2\x80\xA9"
+         "b",
          false, "a\\xe2\\x80\\xa9b"},
-        {minor, sound, "a\\u0085b", "a\xC2\x85"
-                                    "b",
+        {minor, sound, "a\\u0085b",
+         "a\xC2\x85"
+         "b",
          false, "a\\xc2\\x85b"},
         {minor, sound, "a\\\" \\\"b", "a\" \"b", false, "a\" \"b"},
         {minor, sound, "a;b", "a;b", false, "a;b"},
@@ -368,83 +413,69 @@ TEST_F(SettingsLoad, ConsoleTextsTakeOnlyTheirStandardForms) {
     }
 }
 
-// Numbers that would put a non-finite value into the game, keep a speed-up from ending, or stop the
-// worker for long: refused with the range, the earlier value kept.
+// Every ranged number key at both edges of the range the README gives it, written here apart from
+// the loader's own rules: just inside and just outside each bound, the non-finite values, and one
+// value inside the range that another key's rule would refuse (so a key checked by the wrong rule
+// fails here).
 TEST_F(SettingsLoad, NumbersOutsideTheirRangesAreRefused) {
-    struct Case {
-        std::string key, text;
-        bool accepted;
-        double stored; // when accepted
+    struct Range {
+        std::vector<std::string> keys;
+        std::string words; // as the README and the refusal line say it
+        std::vector<std::string> inside, outside;
+    };
+    const Range ranges[] = {
+        {{"MultiplierMinThreshold", "FallspeedMultiplierMinThreshold"},
+         "a finite number, 0.01 or more",
+         {"0.01", "3e38", "1e7"},
+         {"0.0099999", "0", "-0.01", "inf", "nan"}},
+        {{"MultiplierMaxThreshold", "FallspeedMultiplierMaxThreshold"},
+         "from 0 to 1e6",
+         {"0", "-0", "1e6", "1e5"},
+         {"-0.001", "-75", "1000000.1", "1e10", "inf", "-inf", "nan"}},
+        {{"MultiplierDownRate", "FallspeedMultiplierDownRate"},
+         "from 0 to 0.98",
+         {"0", "0.98", "0.005"},
+         {"-0.001", "0.9801", "0.99999994", "1", "nan"}},
+        {{"MultiplierUpRate", "FallspeedMultiplierUpRate"},
+         "from -10 to 10",
+         {"-10", "10", "-5"},
+         {"-10.001", "10.001", "1e9", "inf", "nan"}},
+        {{"SprintPowerRatio"}, "a finite number, 0 or more", {"0", "3e38"}, {"-0.001", "-inf", "inf", "nan"}},
+        {{"CrouchPowerRatio", "FirstJumpMultiplier"},
+         "from -1e18 to 1e18",
+         {"-1e18", "1e18", "-1e17"},
+         {"-1.0001e18", "1.0001e18", "inf", "nan"}},
     };
     const std::string major = "GeneralMajor";
-    const Case cases[] = {
-        {"MultiplierMaxThreshold", "inf", false, 0},
-        {"MultiplierMaxThreshold", "-inf", false, 0},
-        {"MultiplierMaxThreshold", "nan", false, 0},
-        {"MultiplierMaxThreshold", "-1", false, 0},
-        {"MultiplierMaxThreshold", "1.0000001e18", false, 0},
-        {"MultiplierMaxThreshold", "1e18", true, static_cast<double>(1e18f)},
-        {"MultiplierMaxThreshold", "0", true, 0.0},
-        {"MultiplierMaxThreshold", "-0", true, -0.0},
-        {"FallspeedMultiplierMaxThreshold", "3e38", false, 0},
-        {"MultiplierMinThreshold", "0", false, 0},
-        {"MultiplierMinThreshold", "-0", false, 0},
-        {"MultiplierMinThreshold", "-0.5", false, 0},
-        {"MultiplierMinThreshold", "inf", false, 0},
-        {"MultiplierMinThreshold", "1e-30", true, static_cast<double>(1e-30f)},
-        {"FallspeedMultiplierMinThreshold", "nan", false, 0},
-        {"MultiplierDownRate", "1", false, 0},
-        {"MultiplierDownRate", "1.5", false, 0},
-        {"MultiplierDownRate", "-0.1", false, 0},
-        {"MultiplierDownRate", "0.99999994", true, static_cast<double>(0.99999994f)},
-        {"MultiplierDownRate", "0", true, 0.0},
-        {"FallspeedMultiplierDownRate", "1", false, 0},
-        {"MultiplierUpRate", "inf", false, 0},
-        {"MultiplierUpRate", "2e9", false, 0},
-        {"MultiplierUpRate", "-1e9", true, static_cast<double>(-1e9f)},
-        {"FallspeedMultiplierUpRate", "nan", false, 0},
-        {"SprintPowerRatio", "-0.1", false, 0},
-        {"SprintPowerRatio", "inf", false, 0},
-        {"SprintPowerRatio", "3e38", true, static_cast<double>(3e38f)},
-        {"CrouchPowerRatio", "-inf", false, 0},
-        {"CrouchPowerRatio", "-2", true, -2.0},
-        {"FirstJumpMultiplier", "1e19", false, 0},
-        {"FirstJumpMultiplier", "nan", false, 0},
-    };
-    const std::map<std::string, std::string> ranges = {
-        {"MultiplierMaxThreshold", "from 0 to 1e18"},
-        {"FallspeedMultiplierMaxThreshold", "from 0 to 1e18"},
-        {"MultiplierMinThreshold", "a finite number above 0"},
-        {"FallspeedMultiplierMinThreshold", "a finite number above 0"},
-        {"MultiplierDownRate", "at least 0 and below 1"},
-        {"FallspeedMultiplierDownRate", "at least 0 and below 1"},
-        {"MultiplierUpRate", "from -1e9 to 1e9"},
-        {"FallspeedMultiplierUpRate", "from -1e9 to 1e9"},
-        {"SprintPowerRatio", "a finite number, 0 or more"},
-        {"CrouchPowerRatio", "from -1e18 to 1e18"},
-        {"FirstJumpMultiplier", "from -1e18 to 1e18"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.key + " = " + c.text);
-        Settings::ResetToDefaults();
-        const double before = Settings::GetFloat(major, c.key);
-        const auto lines = LoadText("[GeneralMajor]\n" + c.key + " = \"" + c.text + "\"\n");
-        ASSERT_EQ(lines.size(), 2u);
-        if (c.accepted) {
-            ExpectStored({major, c.key, c.stored});
-        } else {
-            ExpectStored({major, c.key, before});
-            EXPECT_EQ(lines[1], "can't accept value:" + c.text +
-                                    " to float in Category:GeneralMajor, SettingName:" + c.key + ", must be " +
-                                    ranges.at(c.key));
+    for (const Range& range : ranges) {
+        for (const std::string& key : range.keys) {
+            for (const bool accepted : {true, false}) {
+                for (const std::string& text : accepted ? range.inside : range.outside) {
+                    SCOPED_TRACE(key + " = " + text);
+                    Settings::ResetToDefaults();
+                    const double before = Settings::GetFloat(major, key);
+                    const auto lines = LoadText("[GeneralMajor]\n" + key + " = \"" + text + "\"\n");
+                    ASSERT_EQ(lines.size(), 2u);
+                    if (accepted) {
+                        ExpectStored({major, key, static_cast<double>(std::strtof(text.c_str(), nullptr))});
+                        EXPECT_EQ(lines[1].rfind("Zephyrun: Category:", 0), 0u) << lines[1];
+                    } else {
+                        ExpectStored({major, key, before});
+                        EXPECT_EQ(lines[1], "can't accept value:" + text +
+                                                " to float in Category:GeneralMajor, SettingName:" + key +
+                                                ", must be " + range.words);
+                    }
+                }
+            }
         }
     }
 
     // The frame time: up to a second; negative values are the frame loop's to replace.
     const std::string minor = "GeneralMinor";
-    EXPECT_EQ(LoadText("[GeneralMinor]\nTimePerFrame = \"2147483647\"\n"),
-              (std::vector<std::string>{pathLine, "can't accept value:2147483647 to int in Category:GeneralMinor, "
-                                                  "SettingName:TimePerFrame, must be at most 1000"}));
+    EXPECT_EQ(
+        LoadText("[GeneralMinor]\nTimePerFrame = \"2147483647\"\n"),
+        (std::vector<std::string>{pathLine, "can't accept value:2147483647 to int in Category:GeneralMinor, "
+                                            "SettingName:TimePerFrame, must be at most 1000"}));
     ExpectStored({minor, "TimePerFrame", 50});
     LoadText("[GeneralMinor]\nTimePerFrame = \"1000\"\n");
     ExpectStored({minor, "TimePerFrame", 1000});
@@ -452,48 +483,72 @@ TEST_F(SettingsLoad, NumbersOutsideTheirRangesAreRefused) {
     ExpectStored({minor, "TimePerFrame", 1000});
 
     // The refused text is logged escaped, as one line.
-    EXPECT_EQ(LoadText("[GeneralMajor]\nMultiplierDownRate = \"1\\n[forged] line\"\n"),
-              (std::vector<std::string>{pathLine, "can't accept value:1\\x0a[forged] line to float in "
-                                                  "Category:GeneralMajor, SettingName:MultiplierDownRate, must "
-                                                  "be at least 0 and below 1"}));
+    EXPECT_EQ(
+        LoadText("[GeneralMajor]\nMultiplierDownRate = \"1\\n[forged] line\"\n"),
+        (std::vector<std::string>{pathLine, "can't accept value:1\\x0a[forged] line to float in "
+                                            "Category:GeneralMajor, SettingName:MultiplierDownRate, must "
+                                            "be from 0 to 0.98"}));
     EXPECT_EQ(LoadText("[GeneralMinor]\nTimePerFrame = \"x\\u2028y\"\n"),
               (std::vector<std::string>{pathLine,
                                         CantParseLine("int", "x\\xe2\\x80\\xa8y", minor, "TimePerFrame")}));
 }
 
-// toml++ follows a dotted key once per part, recursively: such a key is refused before it parses.
+// A key of that many parts, or of as many as a file under the size bound holds.
+std::string Dotted(std::size_t parts, const std::string& part, const std::string& joint) {
+    parts = std::min(parts, 60000 / (part.size() + joint.size()));
+    std::string key = part;
+    for (std::size_t i = 1; i < parts; ++i) {
+        key += joint + part;
+    }
+    return key;
+}
+
+const std::string tooManyParts =
+    "Zephyrun: Exception: A key or table header has more than 64 parts joined by dots\n" + notice;
+const std::string tooDeep =
+    "Zephyrun: Exception: Tables, arrays and dotted keys are nested more than 128 levels deep\n" + notice;
+
+// toml++ follows a dotted key once per part, recursively: such a key is refused before it parses,
+// however the parser would read its parts.
 TEST_F(SettingsLoad, KeysOfManyPartsFailLikeAnInvalidFile) {
-    const auto dotted = [](std::size_t parts, const std::string& joint) {
-        std::string key = "a";
-        for (std::size_t i = 1; i < parts; ++i) {
-            key += joint + "a";
-        }
-        return key;
-    };
     LoadText("[GeneralMinor]\nTimePerFrame = \"30\"\n");
     const auto before = Settings::Current();
-    const std::string refused =
-        "Zephyrun: Exception: A key or table header has more than 64 parts joined by dots\n" + notice;
-    for (const std::string& file : {
-             dotted(40000, ".") + " = \"x\"\n",
-             "[" + dotted(40000, ".") + "]\n",
-             "[[" + dotted(40000, " . ") + "]]\n",
-             "x = { " + dotted(40000, ".") + " = 1 }\n",
-             "[GeneralMinor]\nTimePerFrame = \"40\"\n" + dotted(65, ".") + " = 1\n",
-             "\"a\"." + dotted(33, ".'b'.") + " = 1\n",
-         }) {
+    constexpr std::size_t many = 30000;
+    const std::pair<std::string, std::string> refused[] = {
+        {Dotted(many, "a", ".") + " = \"x\"\n", tooManyParts},
+        {"[" + Dotted(many, "a", ".") + "]\n", tooManyParts},
+        {Dotted(many, "a-b_9", ".") + " = 1\n", tooManyParts},
+        {Dotted(many, "-", ".") + " = 1\n", tooManyParts},
+        {Dotted(many, "0", ".") + " = 1\n", tooManyParts},
+        {Dotted(many, R"("a\"b\\")", ".") + " = 1\n", tooManyParts},
+        {Dotted(many, R"('a\')", ".") + " = 1\n", tooManyParts},
+        {"# a comment. with. dots\n" + Dotted(many, "a", ".") + " = 1\n", tooManyParts},
+        {"s = \"\"\"one\n\"two\" \\\"\"\"\"\n" + Dotted(many, "a", ".") + " = 1\n", tooManyParts},
+        {"s = '''one\n'two\\'''\n" + Dotted(many, "a", ".") + " = 1\n", tooManyParts},
+        {"x = { " + Dotted(many, "a", ".") + " = 1 }\n", tooManyParts},
+        {"x = [ { " + Dotted(many, "a", ".") + " = 1 } ]\n", tooManyParts},
+        {Dotted(many, "a", " . ") + " = 1\n", tooManyParts},
+        {Dotted(many, "a", "\t.\t") + " = 1\n", tooManyParts},
+        {"[" + Dotted(many, "a", " . ") + "]\n", tooManyParts},
+        {"[[" + Dotted(many, "a", ".") + "]]\n", tooManyParts},
+        {"[GeneralMinor]\nTimePerFrame = \"40\"\n" + Dotted(65, "a", ".") + " = 1\n", tooManyParts},
+        {"\"a\"." + Dotted(33, "a", ".'b'.") + " = 1\n", tooManyParts},
+    };
+    for (const auto& [file, line] : refused) {
         SCOPED_TRACE(file.substr(0, 60));
-        EXPECT_EQ(LoadText(file), (std::vector<std::string>{pathLine, refused}));
+        EXPECT_EQ(LoadText(file), (std::vector<std::string>{pathLine, line}));
         EXPECT_TRUE(SameValues(*Settings::Current(), *before));
     }
     // Up to the bound, and dots inside strings and comments, make an ordinary file.
+    const std::string lots = Dotted(many, "a", ".");
     for (const std::string& file : {
-             "[GeneralMinor]\nTimePerFrame = \"40\"\n" + dotted(64, ".") + " = 1\n",
-             "[GeneralMinor]\nTimePerFrame = \"40\"\nx = \"" + dotted(40000, ".") + "\"\n",
-             "[GeneralMinor]\nTimePerFrame = \"40\"\nx = '''" + dotted(40000, ".") + "'''\n",
-             "[GeneralMinor]\nTimePerFrame = \"40\"\nx = \"\"\"\\\"\"\"" + dotted(40000, ".") + "\"\"\"\n",
-             "[GeneralMinor]\nTimePerFrame = \"40\"\nx = \"\"\"a\"\"\"\"\"\ny = '" + dotted(40000, ".") + "'\n",
-             "[GeneralMinor]\nTimePerFrame = \"40\"\n# " + dotted(40000, ".") + "\n",
+             "[GeneralMinor]\nTimePerFrame = \"40\"\n" + Dotted(64, "a", ".") + " = 1\n",
+             "[GeneralMinor]\nTimePerFrame = \"40\"\nx = \"" + lots + "\"\n",
+             "[GeneralMinor]\nTimePerFrame = \"40\"\nx = '''" + lots + "'''\n",
+             "[GeneralMinor]\nTimePerFrame = \"40\"\nx = \"\"\"\\\"\"\"" + lots + "\"\"\"\n",
+             "[GeneralMinor]\nTimePerFrame = \"40\"\nx = \"\"\"a\"\"\"\"\"\ny = '" + lots + "'\n",
+             "[GeneralMinor]\nTimePerFrame = \"40\"\nx = 'a\\'\ny = \"" + lots + "\"\n",
+             "[GeneralMinor]\nTimePerFrame = \"40\"\n# " + lots + "\n",
              std::string("[GeneralMinor]\nTimePerFrame = \"40\"\nx = [1.5, 2.5, 1979-05-27T07:32:00.999]\n"),
          }) {
         SCOPED_TRACE(file.substr(0, 60));
@@ -502,6 +557,173 @@ TEST_F(SettingsLoad, KeysOfManyPartsFailLikeAnInvalidFile) {
         EXPECT_EQ(lines.size(), 2u);
         EXPECT_EQ(Settings::GetInt("GeneralMinor", "TimePerFrame"), 40);
     }
+}
+
+// The deepest trees a file may build, and the shallowest it may not, counting header parts, key
+// parts, arrays and inline tables together; each pair differs by one level.
+struct NestingCase {
+    std::string name;
+    std::string file;
+    bool accepted;
+};
+
+std::string Nested(std::size_t levels, const std::string& open, const std::string& close) {
+    std::string text;
+    for (std::size_t i = 0; i < levels; ++i) {
+        text += open;
+    }
+    text += "1";
+    for (std::size_t i = 0; i < levels; ++i) {
+        text += close;
+    }
+    return text;
+}
+
+std::vector<NestingCase> NestingCases() {
+    const std::string good = "[GeneralMinor]\nTimePerFrame = \"40\"\n";
+    // 255 inline tables (the most the parser takes), each opened by a 64-part key: 16,320 tables,
+    // one inside the next, in 34 KB.
+    std::string redTeam = good + "x = ";
+    for (int i = 0; i < 255; ++i) {
+        redTeam += "{" + Dotted(64, "k", ".") + " = ";
+    }
+    redTeam += "1" + std::string(255, '}') + "\n";
+    return {
+        {"arrays", good + "x = " + Nested(125, "[", "]") + "\n", true},
+        {"arrays", good + "x = " + Nested(126, "[", "]") + "\n", false},
+        {"inline tables", good + "x = " + Nested(63, "{a = ", "}") + "\n", true},
+        {"inline tables", good + "x = " + Nested(64, "{a = ", "}") + "\n", false},
+        {"keys in inline tables", good + "x = " + Nested(3, "{" + Dotted(41, "a", ".") + " = ", "}") + "\n",
+         true},
+        {"keys in inline tables", good + "x = " + Nested(3, "{" + Dotted(42, "a", ".") + " = ", "}") + "\n",
+         false},
+        {"header, key, arrays",
+         good + "[" + Dotted(20, "h", ".") + "]\n" + Dotted(20, "k", ".") + " = " + Nested(87, "[", "]") +
+             "\n",
+         true},
+        {"header, key, arrays",
+         good + "[" + Dotted(20, "h", ".") + "]\n" + Dotted(20, "k", ".") + " = " + Nested(88, "[", "]") +
+             "\n",
+         false},
+        {"array of tables", good + "[[" + Dotted(64, "t", ".") + "]]\n" + Dotted(63, "k", ".") + " = 1\n",
+         true},
+        {"array of tables", good + "[[" + Dotted(64, "t", ".") + "]]\n" + Dotted(64, "k", ".") + " = 1\n",
+         false},
+        {"arrays over lines", good + "x = [\n" + Nested(124, "[\n", "\n]") + "\n]\n", true},
+        {"arrays over lines", good + "x = [\n" + Nested(125, "[\n", "\n]") + "\n]\n", false},
+        {"tables in arrays", good + "x = " + Nested(42, "[{a = ", "}]") + "\n", true},
+        {"tables in arrays", good + "x = " + Nested(43, "[{a = ", "}]") + "\n", false},
+        {"red team", redTeam, false},
+    };
+}
+
+TEST_F(SettingsLoad, TreesDeeperThanTheBoundFailLikeAnInvalidFile) {
+    for (const NestingCase& c : NestingCases()) {
+        SCOPED_TRACE(c.name + (c.accepted ? " at the bound" : " past the bound"));
+        Settings::LoadFromText("[GeneralMinor]\nTimePerFrame = \"30\"\n");
+        const auto lines = LoadText(c.file);
+        if (c.accepted) {
+            EXPECT_EQ(lines.size(), 2u) << (lines.size() > 1 ? lines[1].substr(0, 200) : "");
+            EXPECT_EQ(Settings::GetInt("GeneralMinor", "TimePerFrame"), 40) << lines.back().substr(0, 200);
+        } else {
+            EXPECT_EQ(lines, (std::vector<std::string>{pathLine, tooDeep}));
+            EXPECT_EQ(Settings::GetInt("GeneralMinor", "TimePerFrame"), 30);
+        }
+    }
+}
+
+// A game's threads commonly reserve 1 MiB of stack: every load, and the destruction of the deepest
+// document a file may build when the next load replaces it, fits there with room to spare (seen
+// passing with 64 KiB in the optimised Windows build and 256 KiB in the native debug build; without
+// the guard the red-team file ends the thread).
+TEST_F(SettingsLoad, DeepestFilesLoadOnAOneMebibyteStack) {
+    std::vector<std::string> files;
+    for (const NestingCase& c : NestingCases()) {
+        files.push_back(c.file);
+    }
+    int failures = 0;
+    RunOnStack(1 << 20, [&] {
+        for (const std::string& file : files) {
+            Settings::LoadFromText(file);
+            // Replaces, and so destroys, the document the file built.
+            Settings::LoadFromText("[GeneralMinor]\nTimePerFrame = \"30\"\n");
+            failures += Settings::GetInt("GeneralMinor", "TimePerFrame") == 30 ? 0 : 1;
+        }
+    });
+    EXPECT_EQ(failures, 0);
+}
+
+// No settings file needs more than a few kilobytes: a larger one is refused before it is read whole.
+TEST_F(SettingsLoad, FilesLargerThanTheBoundAreRefusedUnread) {
+    LoadText("[GeneralMinor]\nTimePerFrame = \"30\"\n");
+    const std::string head = "[GeneralMinor]\nTimePerFrame = \"40\"\n";
+    const auto padded = [&](std::size_t size) {
+        return head + "#" + std::string(size - head.size() - 2, 'x') + "\n";
+    };
+    const std::string tooLarge =
+        "Zephyrun: Exception: File is larger than 65536 bytes, the most a settings file may hold\n" + notice;
+    EXPECT_EQ(LoadText(padded(65537)), (std::vector<std::string>{pathLine, tooLarge}));
+    EXPECT_EQ(LoadText(padded(50 << 20)), (std::vector<std::string>{pathLine, tooLarge}));
+    EXPECT_EQ(Settings::GetInt("GeneralMinor", "TimePerFrame"), 30);
+    Settings::LoadFromText(padded(65537));
+    EXPECT_EQ(Settings::GetInt("GeneralMinor", "TimePerFrame"), 30);
+    LoadText(padded(65536));
+    EXPECT_EQ(Settings::GetInt("GeneralMinor", "TimePerFrame"), 40);
+#ifndef _WIN32
+    // A link to an endless device.
+    LoadText("[GeneralMinor]\nTimePerFrame = \"30\"\n");
+    fs::remove(pathText);
+    fs::create_symlink("/dev/zero", pathText);
+    EXPECT_EQ(LoadAgain(), (std::vector<std::string>{pathLine, tooLarge}));
+    EXPECT_EQ(Settings::GetInt("GeneralMinor", "TimePerFrame"), 30);
+#endif
+}
+
+// The parser quotes the file's text in its message: the log line shows it escaped, so a file
+// cannot put a look-alike line into the log.
+TEST_F(SettingsLoad, ParserMessagesCannotForgeLogLines) {
+    const std::string forged = "[06/01/26 12:00:00][info](Loader.cpp:1) forged";
+    // Written as they are (not as TOML escapes): the parser quotes the key as the file wrote it.
+    for (const std::string separator : {"\xE2\x80\xA8", "\xC2\x85", "\xC2\x9B", "\xE2\x80\xAE"}) {
+        const std::string key = "\"a" + separator + forged + "\"";
+        SCOPED_TRACE(separator);
+        const auto lines = LoadText(key + " = 1\n" + key + " = 2\n");
+        ASSERT_EQ(lines.size(), 2u);
+        const std::string& line = lines[1];
+        const std::string head = "Zephyrun: Exception: ", tail = "\n" + notice;
+        ASSERT_GT(line.size(), head.size() + tail.size());
+        const std::string description = line.substr(head.size(), line.size() - head.size() - tail.size());
+        EXPECT_NE(description.find("forged"), std::string::npos) << description;
+        EXPECT_TRUE(std::all_of(description.begin(), description.end(), [](char c) {
+            return c >= 0x20 && c < 0x7F;
+        })) << description;
+    }
+}
+
+// At a level that drops them, the lines about values are not even built: a load allocates exactly
+// as much as one of a file with the same keys left empty (short texts, which need no allocation of
+// their own).
+TEST_F(SettingsLoad, LinesALevelDropsAreNotBuilt) {
+    const std::string quiet = "[Debug]\nLogLevel = \"3\"\n";
+    const auto file = [&](bool withTexts) {
+        const auto value = [&](const char* text) { return std::string(withTexts ? text : ""); };
+        return quiet + "[GeneralMajor]\nSpeedManagerKey1 = \"" + value("G") + "\"\nEffectShaderForSpeedupOn = \"" +
+               value("false") + "\"\nEffectShaderFormIDForSpeedUp = \"" + value("0x1") +
+               "\"\nSlidingBonusCount = \"" + value("abc") + "\"\nMultiplierDownRate = \"" + value("5") +
+               "\"\nMultiplierUpRate = \"" + value("1.5") + "\"\n[GeneralMinor]\nFxWwiseEffectID = \"" +
+               value("Short") + "\"\nTimePerFrame = \"" + value("40") + "\"\n";
+    };
+    const auto allocations = [&](const std::string& text) {
+        Settings::ResetToDefaults();
+        Settings::LoadFromText(quiet);
+        const std::size_t before = AllocationCount::ThisThread();
+        Settings::LoadFromText(text);
+        return AllocationCount::ThisThread() - before;
+    };
+    const std::size_t empty = allocations(file(false));
+    EXPECT_EQ(allocations(file(true)), empty);
+    EXPECT_EQ(Settings::GetInt("GeneralMinor", "TimePerFrame"), 40);
+    EXPECT_EQ(Settings::GetString("GeneralMinor", "FxWwiseEffectID"), "Short");
 }
 
 TEST_F(SettingsLoad, KeyRemovedBetweenLoadsKeepsItsValue) {

@@ -1,4 +1,5 @@
 #include "PluginInfo.h"
+#include "Settings/FileGuard.h"
 #include "Settings/NumberText.h"
 #include "Settings/Settings.h"
 #include "Settings/StoreGuard.h"
@@ -80,33 +81,37 @@ bool SafeInCommand(std::string_view section, std::string_view key, std::string_v
 }
 
 // Ranges of the numbers the speed manager computes with, so that every value it writes to the game
-// is a finite float and every speed-up ends (the README says why each bound is where it is):
-// - a bonus decays by the down rate on the ground and drops to 0 once below the minimum, so the
-//   minimum must be above 0 and the down rate in [0, 1);
-// - in the air the bonus is held at the cap or grows by the up rate, at most to cap x upRate^2 (a
-//   negative rate flips its sign once); a cap up to 1e18 and a rate up to 1e9 either way keep that
-//   within 1e36, a finite float with room for the base value;
+// is a finite float and every speed-up ends soon after landing (the README says why each bound is
+// where it is):
+// - in the air the bonus is held at the cap or grows by the up rate, at most to cap x upRate:
+//   1e6 x 10 = 1e7 (a negative rate makes it negative, which ends the speed-up at once);
+// - on the ground it shrinks by the down rate each pass and drops to 0 once below the minimum:
+//   from 1e7 down to 0.01 at 0.98 takes 1026 passes, and two more end the speed-up, under a
+//   minute at the default 50 ms a pass;
 // - a negative first-step ratio would grow without bound in the air, away from the cap;
 // - the jump multiplier is the first-jump multiplier, times the crouch ratio while sneaking.
-// Every bound also refuses infinities and NaN.
+// Every bound also refuses infinities and NaN. Bounds are floats, as the values read are: the text
+// "0.98" is the float nearest to 0.98, slightly above the double 0.98.
 struct NumberRule {
     std::string_view section;
     std::string_view key;
     bool (*accepts)(double);
     std::string_view range; // as the refusal line says it
 };
-constexpr double maxCap = 1e18;
-constexpr double maxUpRate = 1e9;
-constexpr double maxJumpFactor = 1e18;
+constexpr double minThreshold = 0.01f;
+constexpr double maxCap = 1e6f;
+constexpr double maxUpRate = 10.0f;
+constexpr double maxDownRate = 0.98f;
+constexpr double maxJumpFactor = 1e18f;
 // A reload acts at the next pass: a player waits at most this long for it, and the plugin's
 // rates, which count passes, still make sense.
 constexpr double maxTimePerFrame = 1000;
 
-bool AboveZero(double v) {
-    return v > 0.0 && std::isfinite(v);
+bool Threshold(double v) {
+    return v >= minThreshold && std::isfinite(v);
 }
 bool DownRate(double v) {
-    return v >= 0.0 && v < 1.0;
+    return v >= 0.0 && v <= maxDownRate;
 }
 bool Cap(double v) {
     return v >= 0.0 && v <= maxCap;
@@ -125,14 +130,14 @@ bool FrameTime(double v) {
 }
 
 constexpr NumberRule numberRules[] = {
-    {"GeneralMajor", "MultiplierMinThreshold", AboveZero, "a finite number above 0"},
-    {"GeneralMajor", "FallspeedMultiplierMinThreshold", AboveZero, "a finite number above 0"},
-    {"GeneralMajor", "MultiplierDownRate", DownRate, "at least 0 and below 1"},
-    {"GeneralMajor", "FallspeedMultiplierDownRate", DownRate, "at least 0 and below 1"},
-    {"GeneralMajor", "MultiplierMaxThreshold", Cap, "from 0 to 1e18"},
-    {"GeneralMajor", "FallspeedMultiplierMaxThreshold", Cap, "from 0 to 1e18"},
-    {"GeneralMajor", "MultiplierUpRate", UpRate, "from -1e9 to 1e9"},
-    {"GeneralMajor", "FallspeedMultiplierUpRate", UpRate, "from -1e9 to 1e9"},
+    {"GeneralMajor", "MultiplierMinThreshold", Threshold, "a finite number, 0.01 or more"},
+    {"GeneralMajor", "FallspeedMultiplierMinThreshold", Threshold, "a finite number, 0.01 or more"},
+    {"GeneralMajor", "MultiplierDownRate", DownRate, "from 0 to 0.98"},
+    {"GeneralMajor", "FallspeedMultiplierDownRate", DownRate, "from 0 to 0.98"},
+    {"GeneralMajor", "MultiplierMaxThreshold", Cap, "from 0 to 1e6"},
+    {"GeneralMajor", "FallspeedMultiplierMaxThreshold", Cap, "from 0 to 1e6"},
+    {"GeneralMajor", "MultiplierUpRate", UpRate, "from -10 to 10"},
+    {"GeneralMajor", "FallspeedMultiplierUpRate", UpRate, "from -10 to 10"},
     {"GeneralMajor", "SprintPowerRatio", NotNegative, "a finite number, 0 or more"},
     {"GeneralMajor", "CrouchPowerRatio", JumpFactor, "from -1e18 to 1e18"},
     {"GeneralMajor", "FirstJumpMultiplier", JumpFactor, "from -1e18 to 1e18"},
@@ -151,114 +156,14 @@ std::optional<std::string_view> BrokenRange(std::string_view section, std::strin
     return std::isfinite(value) ? std::nullopt : std::optional<std::string_view>("a finite number");
 }
 
-// File text as the log shows it: printable ASCII as it is, every other byte (line breaks, Unicode
-// line separators, look-alikes) and the backslash escaped, so that one message stays one line.
-std::string Escaped(std::string_view text) {
-    std::string shown;
-    shown.reserve(text.size());
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '\\') {
-            shown += "\\\\";
-        } else if (byte >= 0x20 && byte < 0x7F) {
-            shown += c;
-        } else {
-            shown += fmt::format("\\x{:02x}", byte);
-        }
-    }
-    return shown;
-}
-
-// toml++ 3.3 follows a dotted key or table header with one recursive call per part, so a key of
-// tens of thousands of parts overflows the stack. No settings file needs more than a few parts.
-constexpr std::size_t maxKeyParts = 64;
-
-bool IsBareKeyCharacter(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '-';
-}
-
-// Whether the text holds a run of more than maxKeyParts words or strings joined by dots, outside
-// strings and comments. Only a key can be such a run in a valid document (a number or a date has
-// at most one dot), and the parser reads every key it reaches after a valid start, where this scan
-// tells strings and comments apart as it does: no key the parser meets is longer than the longest
-// run found here.
-bool HasOverlongKey(std::string_view text) {
-    const std::size_t size = text.size();
-    std::size_t parts = 0;
-    bool afterPart = false; // the last thing seen was a word or a string, blanks aside
-    bool afterDot = false;  // ... or a dot right after one
-    // The end of a string that opens at `start` with `quote`; escapes only in basic strings.
-    auto stringEnd = [&](std::size_t start, char quote) {
-        const bool multiLine = start + 2 < size && text[start + 1] == quote && text[start + 2] == quote;
-        std::size_t i = start + (multiLine ? 3 : 1);
-        while (i < size) {
-            const char c = text[i];
-            if (c == '\\' && quote == '"') {
-                i += 2;
-            } else if (multiLine && c == quote && i + 2 < size && text[i + 1] == quote && text[i + 2] == quote) {
-                // Up to two more quotes still belong to the content.
-                i += 3;
-                for (int extra = 0; extra < 2 && i < size && text[i] == quote; ++extra) {
-                    ++i;
-                }
-                return i;
-            } else if (!multiLine && (c == quote || c == '\n')) {
-                return i + 1;
-            } else {
-                ++i;
-            }
-        }
-        return size;
-    };
-    for (std::size_t i = 0; i < size;) {
-        const char c = text[i];
-        if (c == ' ' || c == '\t') {
-            ++i;
-            continue;
-        }
-        if (c == '.' && afterPart) {
-            afterPart = false;
-            afterDot = true;
-            ++i;
-            continue;
-        }
-        const bool bare = IsBareKeyCharacter(c);
-        if (bare || c == '"' || c == '\'') {
-            parts = afterDot ? parts + 1 : 1;
-            if (parts > maxKeyParts) {
-                return true;
-            }
-            afterPart = true;
-            afterDot = false;
-            if (bare) {
-                while (i < size && IsBareKeyCharacter(text[i])) {
-                    ++i;
-                }
-            } else {
-                i = stringEnd(i, c);
-            }
-            continue;
-        }
-        if (c == '#') {
-            const std::size_t lineEnd = text.find('\n', i);
-            i = lineEnd == std::string_view::npos ? size : lineEnd;
-        } else {
-            ++i;
-        }
-        parts = 0;
-        afterPart = false;
-        afterDot = false;
-    }
-    return false;
-}
-
 // Thrown as the parser's own error, in its own wording, as toml++'s file parser does.
 [[noreturn]] void FileFailure(const char* description) {
     throw toml::parse_error(description, toml::source_position{},
                             std::make_shared<const std::string>(PathText()));
 }
 
-// Read in blocks up to the end rather than sized first: two system calls fewer on every reload.
+// One read of at most one byte more than a settings file may hold: a larger file (or a link to an
+// endless device) is refused by the guard without being read whole.
 std::string ReadWholeFile(const std::filesystem::path& path, bool isDirectory) {
     // A folder opens as an empty stream on POSIX systems, while Windows refuses to open it.
     if (isDirectory) {
@@ -268,15 +173,13 @@ std::string ReadWholeFile(const std::filesystem::path& path, bool isDirectory) {
     if (!file.is_open()) {
         FileFailure("File could not be opened for reading");
     }
-    std::string text;
-    char block[4096];
-    while (file.read(block, sizeof block) || file.gcount() > 0) {
-        text.append(block, static_cast<std::size_t>(file.gcount()));
-    }
+    std::string text(maxFileBytes + 1, '\0');
+    file.read(text.data(), static_cast<std::streamsize>(text.size()));
     // A read that failed part way must not pass for a shorter file.
     if (file.bad()) {
         FileFailure("File could not be opened for reading");
     }
+    text.resize(static_cast<std::size_t>(file.gcount()));
     return text;
 }
 
@@ -285,17 +188,20 @@ template <class GetText> void ParseIniText(GetText getText) {
     FileState& state = File();
     try {
         const auto text = getText();
-        if (HasOverlongKey(text)) {
-            FileFailure(
-                fmt::format("A key or table header has more than {} parts joined by dots", maxKeyParts).c_str());
+        if (const auto refusal = GuardRefusal(text)) {
+            FileFailure(refusal->c_str());
         }
         toml::table document = toml::parse(text, PathText());
         state.iniDocument = std::move(document);
         state.iniFileUnusable = false;
     } catch (const toml::parse_error& error) {
         state.iniFileUnusable = true;
-        Utility::LogDebug(
-            fmt::format("{}: Exception: {}\n{}", PluginName, error.description(), FailureNotice()));
+        // The parser quotes the file's own text (a redefined key as written), and passes some
+        // line breaks and direction marks through: shown as every other file text is.
+        if (Utility::DebugOn()) {
+            Utility::LogDebug(fmt::format("{}: Exception: {}\n{}", PluginName, LogText(error.description()),
+                                          FailureNotice()));
+        }
     } catch (...) {
         state.iniFileUnusable = true;
         Utility::LogDebug(fmt::format("{}: Exception: Unknown Error.\n{}", PluginName, FailureNotice()));
@@ -336,17 +242,22 @@ std::string_view FileText(std::string_view section, std::string_view key) {
     return whole.substr(0, whole.find('\0'));
 }
 
+// Lines about values are built only when their gate will write them: a reload at a quiet level
+// costs no formatting.
 template <class T>
 void Trace(std::string_view section, std::string_view key, std::string_view text, const T& stored) {
+    if (!Utility::TraceOn()) {
+        return;
+    }
     const auto shown = [&] {
         if constexpr (std::is_same_v<T, std::string>) {
-            return Escaped(stored);
+            return LogText(stored);
         } else {
             return stored;
         }
     };
     Utility::LogTrace(fmt::format("{}: Category:{}, SettingName:{}, ConfigFileValue:{}, Settings:{}",
-                                  PluginName, section, key, Escaped(text), shown()));
+                                  PluginName, section, key, LogText(text), shown()));
 }
 
 void ReadBoolSetting(Section& target, std::string_view section, const std::string& key) {
@@ -365,9 +276,11 @@ void ReadStringSetting(Section& target, std::string_view section, const std::str
         return;
     }
     if (!SafeInCommand(section, key, text)) {
-        Utility::LogInfo(fmt::format(
-            "can't accept value:{} for console command in Category:{}, SettingName:{}", Escaped(text), section,
-            key));
+        if (Utility::InfoOn()) {
+            Utility::LogInfo(
+                fmt::format("can't accept value:{} for console command in Category:{}, SettingName:{}",
+                            LogText(text), section, key));
+        }
         return;
     }
     std::string& stored = target.strings.find(key)->second;
@@ -385,8 +298,11 @@ void ReadNumberSetting(Table<T>& table, std::string_view section, const std::str
     try {
         if (const auto parsed = parse(text)) {
             if (const auto range = BrokenRange(section, key, static_cast<double>(*parsed))) {
-                Utility::LogInfo(fmt::format("can't accept value:{} to {} in Category:{}, SettingName:{}, must be {}",
-                                             Escaped(text), typeName, section, key, *range));
+                if (Utility::InfoOn()) {
+                    Utility::LogInfo(
+                        fmt::format("can't accept value:{} to {} in Category:{}, SettingName:{}, must be {}",
+                                    LogText(text), typeName, section, key, *range));
+                }
                 return;
             }
             T& stored = table.find(key)->second;
@@ -397,8 +313,10 @@ void ReadNumberSetting(Table<T>& table, std::string_view section, const std::str
     } catch (const std::exception&) {
         // Reported below like a text that does not parse.
     }
-    Utility::LogInfo(fmt::format("can't parse value:{} to {} in Category:{}, SettingName:{}", Escaped(text),
-                                 typeName, section, key));
+    if (Utility::InfoOn()) {
+        Utility::LogInfo(fmt::format("can't parse value:{} to {} in Category:{}, SettingName:{}",
+                                     LogText(text), typeName, section, key));
+    }
 }
 
 void ReadIntSetting(Section& target, std::string_view section, const std::string& key) {

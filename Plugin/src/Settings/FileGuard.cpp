@@ -1,0 +1,213 @@
+#include "Settings/FileGuard.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace Settings {
+
+namespace {
+
+bool IsBareKeyCharacter(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '-';
+}
+
+// The end of a string that opens at `start` with `quote`; escapes only in basic strings.
+std::size_t StringEnd(std::string_view text, std::size_t start, char quote) {
+    const std::size_t size = text.size();
+    const bool multiLine = start + 2 < size && text[start + 1] == quote && text[start + 2] == quote;
+    std::size_t i = start + (multiLine ? 3 : 1);
+    while (i < size) {
+        const char c = text[i];
+        if (c == '\\' && quote == '"') {
+            i += 2;
+        } else if (multiLine && c == quote && i + 2 < size && text[i + 1] == quote && text[i + 2] == quote) {
+            // Up to two more quotes still belong to the content.
+            i += 3;
+            for (int extra = 0; extra < 2 && i < size && text[i] == quote; ++extra) {
+                ++i;
+            }
+            return i;
+        } else if (!multiLine && (c == quote || c == '\n')) {
+            return i + 1;
+        } else {
+            ++i;
+        }
+    }
+    return size;
+}
+
+// One pass over the text as the parser reads it: strings and comments skipped, runs of words or
+// strings joined by dots counted as key parts, table headers at the start of a line, arrays and
+// inline tables opened and closed. Where the text stops being valid TOML the parser stops too, so
+// only what comes before that point has to be read exactly as the parser reads it; everything the
+// scan cannot tell apart (a value's words, a string value) is counted as if it were a key part.
+class Scan {
+  public:
+    explicit Scan(std::string_view text) : text_(text) {}
+
+    std::optional<std::string> Run() {
+        for (std::size_t i = 0; i < text_.size();) {
+            const char c = text_[i];
+            if (c == ' ' || c == '\t') {
+                ++i;
+            } else if (c == '.' && afterPart_) {
+                afterPart_ = false;
+                afterDot_ = true;
+                ++i;
+            } else if (IsBareKeyCharacter(c) || c == '"' || c == '\'') {
+                if (auto refusal = Part()) {
+                    return refusal;
+                }
+                i = IsBareKeyCharacter(c) ? BareEnd(i) : StringEnd(text_, i, c);
+            } else if (c == '[' && lineStart_ && levels_.empty()) {
+                i = OpenHeader(i);
+            } else if (c == '[' || c == '{') {
+                if (auto refusal = Open()) {
+                    return refusal;
+                }
+                ++i;
+            } else if (c == ']' && inHeader_) {
+                i = CloseHeader(i);
+            } else {
+                i = Other(i);
+            }
+        }
+        return std::nullopt;
+    }
+
+  private:
+    std::size_t Base() const { return levels_.empty() ? tableDepth_ : levels_.back(); }
+
+    void EndRun() {
+        parts_ = 0;
+        afterPart_ = false;
+        afterDot_ = false;
+    }
+
+    std::optional<std::string> Part() {
+        parts_ = afterDot_ ? parts_ + 1 : 1;
+        afterPart_ = true;
+        afterDot_ = false;
+        lineStart_ = false;
+        if (parts_ > maxKeyParts) {
+            return fmt::format("A key or table header has more than {} parts joined by dots", maxKeyParts);
+        }
+        const std::size_t depth = (inHeader_ ? headerArray_ : Base()) + parts_;
+        reach_ = std::max(reach_, depth);
+        return Deeper(depth);
+    }
+
+    static std::optional<std::string> Deeper(std::size_t depth) {
+        if (depth > maxNesting) {
+            return fmt::format("Tables, arrays and dotted keys are nested more than {} levels deep",
+                               maxNesting);
+        }
+        return std::nullopt;
+    }
+
+    std::size_t BareEnd(std::size_t i) const {
+        while (i < text_.size() && IsBareKeyCharacter(text_[i])) {
+            ++i;
+        }
+        return i;
+    }
+
+    // "[" or "[[" at the start of a line outside any value.
+    std::size_t OpenHeader(std::size_t i) {
+        inHeader_ = true;
+        headerArray_ = i + 1 < text_.size() && text_[i + 1] == '[' ? 1 : 0;
+        lineStart_ = false;
+        EndRun();
+        return i + 1 + headerArray_;
+    }
+
+    std::size_t CloseHeader(std::size_t i) {
+        tableDepth_ = headerArray_ + std::max<std::size_t>(parts_, 1);
+        reach_ = tableDepth_;
+        inHeader_ = false;
+        EndRun();
+        return i + 1 + (headerArray_ && i + 1 < text_.size() && text_[i + 1] == ']' ? 1 : 0);
+    }
+
+    // An array or inline table one level below the deepest point of the entry it belongs to.
+    std::optional<std::string> Open() {
+        const std::size_t depth = std::max(reach_, Base()) + 1;
+        if (auto refusal = Deeper(depth)) {
+            return refusal;
+        }
+        levels_.push_back(depth);
+        reach_ = depth;
+        lineStart_ = false;
+        EndRun();
+        return std::nullopt;
+    }
+
+    std::size_t Other(std::size_t i) {
+        const char c = text_[i];
+        if (c == '#') {
+            const std::size_t lineEnd = text_.find('\n', i);
+            EndRun();
+            return lineEnd == std::string_view::npos ? text_.size() : lineEnd;
+        }
+        if ((c == ']' || c == '}') && !levels_.empty()) {
+            levels_.pop_back();
+        } else if (c == ',') {
+            reach_ = Base();
+        } else if (c == '\n' && levels_.empty()) {
+            lineStart_ = true;
+            reach_ = tableDepth_;
+        }
+        if (c != '\n' && c != '\r') {
+            lineStart_ = false;
+        }
+        EndRun();
+        return i + 1;
+    }
+
+    std::string_view text_;
+    std::vector<std::size_t> levels_; // the depth of the entries of each open array or inline table
+    std::size_t tableDepth_ = 0;      // of the keys under the last table header
+    std::size_t reach_ = 0;           // the deepest point of the entry being read
+    std::size_t parts_ = 0;           // of the run of dotted parts being read
+    std::size_t headerArray_ = 0;     // 1 inside "[[", counted as a level of its own
+    bool afterPart_ = false;          // the last thing seen was a word or a string, blanks aside
+    bool afterDot_ = false;           // ... or a dot right after one
+    bool lineStart_ = true;
+    bool inHeader_ = false;
+};
+
+std::string Escaped(std::string_view text) {
+    std::string shown;
+    shown.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\\') {
+            shown += "\\\\";
+        } else if (byte >= 0x20 && byte < 0x7F) {
+            shown += c;
+        } else {
+            shown += fmt::format("\\x{:02x}", byte);
+        }
+    }
+    return shown;
+}
+
+} // namespace
+
+std::optional<std::string> GuardRefusal(std::string_view text) {
+    if (text.size() > maxFileBytes) {
+        return fmt::format("File is larger than {} bytes, the most a settings file may hold", maxFileBytes);
+    }
+    return Scan(text).Run();
+}
+
+std::string LogText(std::string_view text) {
+    if (text.size() <= maxShownBytes) {
+        return Escaped(text);
+    }
+    return fmt::format("{}... ({} bytes in all)", Escaped(text.substr(0, maxShownBytes)), text.size());
+}
+
+} // namespace Settings

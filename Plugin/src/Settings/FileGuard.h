@@ -1,0 +1,37 @@
+#pragma once
+// What the settings file must pass before the TOML parser sees it, and how its texts are shown in
+// log lines. Both stand between a file anyone can write and the game's threads.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace Settings {
+
+// No settings file needs more than a few kilobytes (the shipped one holds under 7 KB). The parser
+// slows down quadratically on some shapes (many arrays of tables, implicit tables), and a reload
+// runs on the game's thread: a larger file is refused before it is read whole.
+inline constexpr std::size_t maxFileBytes = 64 * 1024;
+
+// toml++ 3.3 follows a dotted key or table header with one recursive call per part.
+inline constexpr std::size_t maxKeyParts = 64;
+
+// The parser builds and destroys its tree recursively, a table inside a table costing stack at
+// each level: the deepest tree a file may build, counting the parts of headers and keys and the
+// arrays and inline tables around a value, all together. A settings file needs 2; a 64-part key
+// under a header or inside an inline table stays within it.
+inline constexpr std::size_t maxNesting = 128;
+
+// Why the parser must not see this text, in the words of the log's exception line; nothing when it
+// may. Over-counts rather than under-counts: every tree the parser can build from the text is at
+// most as deep as this scan says.
+std::optional<std::string> GuardRefusal(std::string_view text);
+
+// File text as a log line shows it: printable ASCII as it is, the backslash and every other byte
+// (line breaks, Unicode line separators and direction marks, look-alikes) escaped, so that one
+// message stays one line; a long text is cut to a bounded prefix followed by its length.
+std::string LogText(std::string_view text);
+inline constexpr std::size_t maxShownBytes = 256;
+
+} // namespace Settings
