@@ -74,6 +74,29 @@ std::string Data(double value) {
     return text;
 }
 
+// A number for a chart's margin: plain while it is short, else in powers of ten ("1e13", not the
+// float's 9999999843067), so that it fits beside the chart at any value the plugin accepts.
+std::string Short(double value) {
+    if (!std::isfinite(value) || value == 0.0) {
+        return Number(value);
+    }
+    if (std::fabs(value) >= 0.01 && std::fabs(value) < 1e6) {
+        return Number(value, 2);
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3g", value);
+    std::string out = text;
+    // "1e+13" and "2.5e-05" as "1e13" and "2.5e-5".
+    if (const auto e = out.find('e'); e != std::string::npos) {
+        std::string mantissa = out.substr(0, e);
+        std::string exponent = out.substr(e + 1);
+        const bool negative = exponent.front() == '-';
+        exponent.erase(0, exponent.find_first_not_of("+-0"));
+        out = mantissa + "e" + (negative ? "-" : "") + (exponent.empty() ? "0" : exponent);
+    }
+    return out;
+}
+
 struct Measures {
     bool started = false;
     double firstBonus = 0.0; // SPEEDMULT above base on the take-off frame
@@ -135,21 +158,27 @@ struct Scale {
 };
 
 // Fixed scales, widened only when a curve leaves them (the page then says so).
-Scale SpeedScale(const std::vector<const LegRun*>& runs, bool& widened) {
+// The reference lines count as curves: a line is drawn at its value, never pinned to an edge.
+Scale SpeedScale(const std::vector<const LegRun*>& runs, const std::vector<double>& references, bool& widened) {
     Scale scale{0.0, 600.0};
+    auto widen = [&](double v) {
+        if (std::isfinite(v) && v > scale.high) {
+            scale.high = std::ceil((v + 20) / 100) * 100;
+            widened = true;
+        }
+        if (std::isfinite(v) && v < scale.low) {
+            scale.low = std::floor((v - 20) / 100) * 100;
+            widened = true;
+        }
+    };
     for (const LegRun* run : runs) {
         for (const auto& s : run->samples) {
-            for (double v : {s.speed, s.fall}) {
-                if (std::isfinite(v) && v > scale.high) {
-                    scale.high = std::ceil((v + 20) / 100) * 100;
-                    widened = true;
-                }
-                if (std::isfinite(v) && v < scale.low) {
-                    scale.low = std::floor((v - 20) / 100) * 100;
-                    widened = true;
-                }
-            }
+            widen(s.speed);
+            widen(s.fall);
         }
+    }
+    for (double v : references) {
+        widen(v);
     }
     return scale;
 }
@@ -171,14 +200,18 @@ Scale JumpScale(const std::vector<const LegRun*>& runs, bool& widened) {
     return scale;
 }
 
+// A round step (1, 2, 2.5 or 5 times a power of ten) giving at most MOST ticks, at any magnitude.
 double TickStep(double span, int most) {
-    for (double step : {0.1, 0.25, 0.5, 1.0, 2.0, 5.0, 10.0, 20.0, 50.0, 100.0, 200.0, 500.0, 1000.0, 2000.0,
-                        5000.0, 10000.0}) {
-        if (span / step <= most) {
-            return step;
+    if (!std::isfinite(span) || span <= 0.0) {
+        return 1.0;
+    }
+    const double power = std::pow(10.0, std::floor(std::log10(span / most)));
+    for (double factor : {1.0, 2.0, 2.5, 5.0, 10.0}) {
+        if (span / (factor * power) <= most + 1e-9) {
+            return factor * power;
         }
     }
-    return span / most;
+    return 10.0 * power;
 }
 
 struct Plot {
@@ -213,27 +246,64 @@ std::string Line(const Plot& plot, const LegRun& run, int lastFrame, Value value
     return "<polyline class=\"" + std::string(cssClass) + "\" points=\"" + points + "\"/>\n";
 }
 
-std::string Reference(const Plot& plot, double value, const std::string& label, const char* cssClass) {
-    const double y = plot.Y(value);
-    return "<line class=\"" + std::string(cssClass) + "\" x1=\"" + Fixed(plot.left) + "\" x2=\"" +
-           Fixed(plot.width - plot.right) + "\" y1=\"" + Fixed(y) + "\" y2=\"" + Fixed(y) + "\"/>\n<text class=\"ref-label\" x=\"" +
-           Fixed(plot.width - plot.right + 6) + "\" y=\"" + Fixed(y + 4) + "\">" + Html(label) + "</text>\n";
+struct ReferenceLine {
+    double value;
+    std::string label;
+    const char* cssClass;
+};
+
+// The reference lines at their values, their labels in the right margin: labels too close to sit
+// beside their lines are moved apart (a short stroke joins each to its line) and kept inside the chart.
+std::string References(const Plot& plot, std::vector<ReferenceLine> lines) {
+    constexpr double spacing = 14.0; // between baselines, for the labels' 11px text
+    const double lowest = plot.height - plot.bottom;
+    const double highest = 11.0;
+    std::sort(lines.begin(), lines.end(),
+              [&](const ReferenceLine& a, const ReferenceLine& b) { return plot.Y(a.value) < plot.Y(b.value); });
+    std::vector<double> baseline;
+    for (const auto& line : lines) {
+        baseline.push_back(std::clamp(plot.Y(line.value) + 4, highest, lowest));
+    }
+    for (std::size_t i = 1; i < baseline.size(); ++i) {
+        baseline[i] = std::max(baseline[i], baseline[i - 1] + spacing);
+    }
+    for (std::size_t i = baseline.size(); i-- > 0;) {
+        const double below = i + 1 < baseline.size() ? baseline[i + 1] - spacing : lowest;
+        baseline[i] = std::max(highest + spacing * static_cast<double>(i), std::min(baseline[i], below));
+    }
+    std::string out;
+    const double end = plot.width - plot.right;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const double y = plot.Y(lines[i].value);
+        out += "<g class=\"reference\"><line class=\"" + std::string(lines[i].cssClass) + "\" x1=\"" +
+               Fixed(plot.left) + "\" x2=\"" + Fixed(end) + "\" y1=\"" + Fixed(y) + "\" y2=\"" + Fixed(y) + "\"/>";
+        if (std::fabs(baseline[i] - 4 - y) > 1.0) {
+            out += "<line class=\"leader\" x1=\"" + Fixed(end) + "\" x2=\"" + Fixed(end + 5) + "\" y1=\"" + Fixed(y) +
+                   "\" y2=\"" + Fixed(baseline[i] - 4) + "\"/>";
+        }
+        out += "<text class=\"ref-label\" x=\"" + Fixed(end + 7) + "\" y=\"" + Fixed(baseline[i]) + "\">" +
+               Html(lines[i].label) + "</text></g>\n";
+    }
+    return out;
 }
 
 std::string Axes(const Plot& plot, bool frames, double yStep) {
     std::ostringstream out;
-    for (double v = std::ceil(plot.y.low / yStep) * yStep; v <= plot.y.high + 1e-9; v += yStep) {
+    const auto first = static_cast<long long>(std::ceil(plot.y.low / yStep - 1e-9));
+    for (long long i = first; static_cast<double>(i) * yStep <= plot.y.high + yStep * 1e-9; ++i) {
+        const double v = static_cast<double>(i) * yStep;
         out << "<line class=\"grid\" x1=\"" << Fixed(plot.left) << "\" x2=\"" << Fixed(plot.width - plot.right)
-            << "\" y1=\"" << Fixed(plot.Y(v)) << "\" y2=\"" << Fixed(plot.Y(v)) << "\"/>\n<text class=\"tick\" x=\""
-            << Fixed(plot.left - 6) << "\" y=\"" << Fixed(plot.Y(v) + 4) << "\" text-anchor=\"end\">" << Number(v, 2)
+            << "\" y1=\"" << Fixed(plot.Y(v)) << "\" y2=\"" << Fixed(plot.Y(v)) << "\"/>\n<text class=\"tick y\" x=\""
+            << Fixed(plot.left - 6) << "\" y=\"" << Fixed(plot.Y(v) + 4) << "\" text-anchor=\"end\">" << Short(v)
             << "</text>\n";
     }
     const double step = TickStep(plot.t1 - plot.t0, 12);
-    for (double t = 0; t <= plot.t1 + 1e-9; t += step) {
-        out << "<text class=\"tick\" x=\"" << Fixed(plot.X(t)) << "\" y=\"" << Fixed(plot.height - plot.bottom + 16)
-            << "\" text-anchor=\"middle\">" << Number(t, 2) << "</text>\n";
+    for (long long i = 0; static_cast<double>(i) * step <= plot.t1 + step * 1e-9; ++i) {
+        const double t = static_cast<double>(i) * step;
+        out << "<text class=\"tick x\" x=\"" << Fixed(plot.X(t)) << "\" y=\"" << Fixed(plot.height - plot.bottom + 16)
+            << "\" text-anchor=\"middle\">" << Short(t) << "</text>\n";
     }
-    out << "<text class=\"tick\" x=\"" << Fixed(plot.width - plot.right) << "\" y=\"" << Fixed(plot.height - 2)
+    out << "<text class=\"tick\" x=\"" << Fixed(plot.width - plot.right) << "\" y=\"" << Fixed(plot.height - 4)
         << "\" text-anchor=\"end\">" << (frames ? "frames (no pause between frames)" : "seconds") << "</text>\n";
     return out.str();
 }
@@ -260,6 +330,22 @@ std::string Shading(const Plot& plot, const LegRun& run, int lastFrame) {
 struct Caps {
     double speedCap, fallCap;
 };
+
+std::vector<ReferenceLine> ReferenceLines(const Caps& yours, const Caps& defaults) {
+    std::vector<ReferenceLine> lines = {
+        {BaseSpeed, "base " + Short(BaseSpeed), "ref"},
+        {BaseSpeed + defaults.speedCap, "base + cap " + Short(defaults.speedCap), "ref"},
+        {BaseFall - defaults.fallCap, "base \u2212 fall cap " + Short(defaults.fallCap), "ref"},
+    };
+    if (yours.speedCap != defaults.speedCap) {
+        lines.push_back({BaseSpeed + yours.speedCap, "your base + cap " + Short(yours.speedCap), "ref yours-speed"});
+    }
+    if (yours.fallCap != defaults.fallCap) {
+        lines.push_back(
+            {BaseFall - yours.fallCap, "your base \u2212 fall cap " + Short(yours.fallCap), "ref yours-fall"});
+    }
+    return lines;
+}
 
 std::string LegCharts(std::size_t index, const Leg& leg, const LegRun& yours, const LegRun& defaults,
                       const Caps& yourCaps, const Caps& defaultCaps, const Scale& speedScale, const Scale& jumpScale) {
@@ -293,17 +379,7 @@ std::string LegCharts(std::size_t index, const Leg& leg, const LegRun& yours, co
     out << "<svg class=\"chart speed\" data-leg=\"" << index << "\" viewBox=\"0 0 920 300\" role=\"img\" "
         << "aria-label=\"SPEEDMULT and FALLSPEEDMULT during " << Html(leg.title) << "\">\n"
         << Shading(main, yours, my.shownFrame) << Axes(main, frames, TickStep(speedScale.high - speedScale.low, 8))
-        << Reference(main, BaseSpeed, "base " + Number(BaseSpeed), "ref")
-        << Reference(main, BaseSpeed + defaultCaps.speedCap, "base + cap " + Number(defaultCaps.speedCap), "ref")
-        << Reference(main, BaseFall - defaultCaps.fallCap, "base \u2212 fall cap " + Number(defaultCaps.fallCap), "ref");
-    if (yourCaps.speedCap != defaultCaps.speedCap) {
-        out << Reference(main, BaseSpeed + yourCaps.speedCap, "your base + cap " + Number(yourCaps.speedCap),
-                         "ref yours-speed");
-    }
-    if (yourCaps.fallCap != defaultCaps.fallCap) {
-        out << Reference(main, BaseFall - yourCaps.fallCap, "your base \u2212 fall cap " + Number(yourCaps.fallCap),
-                         "ref yours-fall");
-    }
+        << References(main, ReferenceLines(yourCaps, defaultCaps));
     out << Line(main, defaultsShown, base.shownFrame, [](const Sample& s) { return s.speed; }, "default speed")
         << Line(main, defaultsShown, base.shownFrame, [](const Sample& s) { return s.fall; }, "default fall")
         << Line(main, yours, my.shownFrame, [](const Sample& s) { return s.speed; }, "yours speed")
@@ -311,11 +387,11 @@ std::string LegCharts(std::size_t index, const Leg& leg, const LegRun& yours, co
         << "<line class=\"cursor\" x1=\"-10\" x2=\"-10\" y1=\"" << Fixed(main.top) << "\" y2=\""
         << Fixed(main.height - main.bottom) << "\"/>\n</svg>\n";
 
-    Plot strip{920, 120, 56, 190, 10, 30, 0.0, t1Shown, jumpScale};
-    out << "<svg class=\"chart jump\" data-leg=\"" << index << "\" viewBox=\"0 0 920 120\" role=\"img\" "
+    Plot strip{920, 124, 56, 190, 10, 34, 0.0, t1Shown, jumpScale};
+    out << "<svg class=\"chart jump\" data-leg=\"" << index << "\" viewBox=\"0 0 920 124\" role=\"img\" "
         << "aria-label=\"jumpMult during " << Html(leg.title) << "\">\n"
         << Shading(strip, yours, my.shownFrame) << Axes(strip, frames, TickStep(jumpScale.high - jumpScale.low, 4))
-        << Reference(strip, 0.0, "jumpMult 0", "ref")
+        << References(strip, {{0.0, "jumpMult 0", "ref"}})
         << Line(strip, defaultsShown, base.shownFrame, [](const Sample& s) { return s.jump; }, "default jump")
         << Line(strip, yours, my.shownFrame, [](const Sample& s) { return s.jump; }, "yours jump")
         << "<line class=\"cursor\" x1=\"-10\" x2=\"-10\" y1=\"" << Fixed(strip.top) << "\" y2=\""
@@ -504,10 +580,17 @@ svg .fall { stroke: #c0392b; }
 svg .jump { stroke: #2e8b57; }
 svg .default { stroke-dasharray: 5 4; opacity: 0.55; }
 svg .cursor { stroke: #999; }
+svg .leader { stroke: #888; }
 .readout { font-family: ui-monospace, Consolas, monospace; font-size: 0.85em; color: #333; min-height: 1.3em; }
 .failure { color: #a00; white-space: pre-wrap; }
 .note { color: #555; }
 details.file ol { font-family: ui-monospace, Consolas, monospace; font-size: 0.85em; white-space: pre-wrap; }
+/* A long text of the player's (a sound name, a line of the file) wraps rather than widen the page: the
+   summary's columns keep their widths whatever they hold. */
+.source, #problems li, table.summary th, table.summary td, details.file li, .failure, .readout {
+       overflow-wrap: break-word; }
+table.summary { table-layout: fixed; }
+table.summary thead th:first-child { width: 30%; }
 details.file li.marked { background: #fdf0ee; }
 )";
 
@@ -576,7 +659,11 @@ std::string Report(const Course& course) {
         }
     }
     bool widened = false;
-    const Scale speedScale = SpeedScale(all, widened);
+    std::vector<double> references;
+    for (const auto& line : ReferenceLines(yourCaps, defaultCaps)) {
+        references.push_back(line.value);
+    }
+    const Scale speedScale = SpeedScale(all, references, widened);
     const Scale jumpScale = JumpScale(all, widened);
 
     std::ostringstream out;
