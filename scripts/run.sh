@@ -31,9 +31,9 @@ else
 fi
 cd "$root"
 source scripts/prerequisites.sh
+source scripts/progress.sh
 zephyrun_install_prerequisites
 
-# Ninja's progress, one line for every tenth of the work, instead of every compiler call.
 build() {
   local preset=$1
   shift
@@ -44,9 +44,7 @@ build() {
   fi
   echo "=== building ($preset)"
   cmake --preset "$preset" >"$log" 2>&1 || { cat "$log"; exit 1; }
-  if ! cmake --build --preset "$preset" --target "$@" 2>&1 | tee -a "$log" |
-      awk -F'[][/]' '/^\[[0-9]+\/[0-9]+\]/ { done = $2; all = $3; step = int(done * 10 / all);
-                       if (step > shown) { shown = step; printf "    %d of %d steps\n", done, all; fflush() } }'; then
+  if ! cmake --build --preset "$preset" --target "$@" 2>&1 | tee -a "$log" | zephyrun_build_progress; then
     echo "=== the build failed; its output:"
     cat "$log"
     exit 1

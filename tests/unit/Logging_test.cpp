@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "Kit/Logger.h"
+#include "Platform/Platform.h"
 #include "Utility.h"
 
 #include <spdlog/spdlog.h>
 
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -12,14 +14,23 @@
 #include <vector>
 
 namespace {
-// One file per test: CTest runs the tests as parallel processes.
-std::string TestLogName() {
-    return std::string("ZephyrunLoggingTest-") +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name();
+// Each test logs into a folder of its own under the temporary folder (CTest runs the tests as
+// parallel processes), never into the machine's Documents folder.
+std::filesystem::path TestFolder() {
+    return std::filesystem::temp_directory_path() /
+           (std::string("zephyrun-logging-test-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+}
+
+std::filesystem::path TestLog() {
+    return TestFolder() / "My Games" / "Starfield" / "SFSE" / "Logs" / "Zephyrun.log";
+}
+
+void InitTestLog() {
+    DKUtil::Logger::InitFile(TestLog(), "10000");
 }
 
 std::string ReadLog() {
-    std::ifstream file(DKUtil::Logger::LogFilePath(TestLogName()), std::ios::binary);
+    std::ifstream file(TestLog(), std::ios::binary);
     std::stringstream text;
     text << file.rdbuf();
     return text.str();
@@ -49,10 +60,18 @@ std::vector<std::string> Messages(const std::string& log) {
 class Logging : public ::testing::Test {
   protected:
     void SetUp() override {
-        DKUtil::Logger::Init(TestLogName(), "10000");
+        std::error_code ignored;
+        std::filesystem::remove_all(TestFolder(), ignored);
+        InitTestLog();
         logLevel = 0;
     }
-    void TearDown() override { logLevel = 0; }
+    void TearDown() override {
+        logLevel = 0;
+        // The file is closed before its folder goes (Windows keeps an open file's folder).
+        spdlog::set_default_logger(std::make_shared<spdlog::logger>("no file"));
+        std::error_code ignored;
+        std::filesystem::remove_all(TestFolder(), ignored);
+    }
 };
 } // namespace
 
@@ -80,7 +99,7 @@ TEST_F(Logging, GatesFollowLogLevel) {
                           {2, true, false, false},
                           {3, false, false, false}};
     for (const auto& c : cases) {
-        DKUtil::Logger::Init(TestLogName(), "10000");
+        InitTestLog();
         logLevel = c.level;
         Utility::LogInfo("info line");
         Utility::LogDebug("debug line");
@@ -101,10 +120,17 @@ TEST_F(Logging, GatesFollowLogLevel) {
 
 TEST_F(Logging, EachStartEmptiesTheFile) {
     Utility::Notification("from the first start");
-    DKUtil::Logger::Init(TestLogName(), "10000");
+    InitTestLog();
     Utility::Notification("from the second start");
     EXPECT_EQ(Messages(ReadLog()),
               (std::vector<std::string>{"Logger init - Starfield 10000", "from the second start"}));
+}
+
+// Only the path is made here: the plugin's own log is written by the simulator's runs, in Documents
+// folders of their own.
+TEST(LogFilePath, DocumentsThenTheScriptExtendersLogsFolder) {
+    const auto path = DKUtil::Logger::LogFilePath("Zephyrun");
+    EXPECT_EQ(path, Platform::DocumentsFolder() / "My Games" / "Starfield" / "SFSE" / "Logs" / "Zephyrun.log");
 }
 
 TEST(ToHexString, LowerCaseWithoutLeadingZeros) {

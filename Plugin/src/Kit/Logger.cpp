@@ -20,9 +20,17 @@ std::filesystem::path LogFilePath(std::string_view name) {
 
 void Init(std::string_view name, std::string_view version) noexcept {
     try {
+        InitFile(LogFilePath(name), version);
+    } catch (...) {
+        // No Documents folder to name: no file log.
+    }
+}
+
+void InitFile(const std::filesystem::path& path, std::string_view version) noexcept {
+    try {
         // The path in the system's own form: on Windows spdlog is built for wide file names, so a
         // folder name outside the ANSI code page reaches the file open (and the folders it makes) whole.
-        const spdlog::filename_t file = LogFilePath(name).native();
+        const spdlog::filename_t file = path.native();
         auto sink = std::make_shared<spdlog::sinks::basic_file_sink_mt>(file, true);
         sink->set_formatter(std::make_unique<spdlog::pattern_formatter>(
             "[%D %T][%l](%s:%#) %v", spdlog::pattern_time_type::local, "\r\n"));

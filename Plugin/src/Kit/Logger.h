@@ -11,4 +11,7 @@ std::filesystem::path LogFilePath(std::string_view name);
 // Never throws: when the file cannot be opened the game goes on without a file log.
 void Init(std::string_view name, std::string_view version) noexcept;
 
+// The same on a file named by its path (tests log into folders of their own).
+void InitFile(const std::filesystem::path& file, std::string_view version) noexcept;
+
 } // namespace DKUtil::Logger
