@@ -2,15 +2,32 @@
 rem Zephyrun settings preview: runs the installed Zephyrun.dll in a stand-in game on a jump course,
 rem with your settings and with the defaults, and opens the report in your browser.
 rem Put this file and zephyrun-sim.exe into the game folder (where Starfield.exe is) and double-click
-rem it, or drop a settings file onto it.
+rem it, or drop a settings file onto it. A Zephyrun.dll beside the dropped file is the one tried;
+rem drop a Zephyrun.dll too (together with the settings file, or alone) to try that one:
+rem with Mod Organizer 2 the DLL is in the mod's own folder, not in the game folder.
+rem From a command prompt: Zephyrun-Preview.bat [SETTINGS.ini] [Zephyrun.dll], in either order.
 setlocal
 set "here=%~dp0"
 set "sim=%here%zephyrun-sim.exe"
 set "plugins=%here%Data\SFSE\Plugins"
 set "plugin=%plugins%\Zephyrun.dll"
 set "settings=%plugins%\Zephyrun.ini"
-if not "%~1"=="" set "settings=%~f1"
-if not "%~1"=="" if exist "%~dp1Zephyrun.dll" set "plugin=%~dp1Zephyrun.dll"
+set "plugin_named="
+set "settings_folder="
+:arguments
+if "%~1"=="" goto arguments_done
+if /i "%~x1"==".dll" (
+  set "plugin=%~f1"
+  set "plugin_named=1"
+) else (
+  set "settings=%~f1"
+  set "settings_folder=%~dp1"
+)
+shift
+goto arguments
+:arguments_done
+if not defined plugin_named if defined settings_folder if exist "%settings_folder%Zephyrun.dll" set "plugin=%settings_folder%Zephyrun.dll"
+if defined plugin_named if not defined settings_folder for %%p in ("%plugin%") do set "settings=%%~dppZephyrun.ini"
 if not defined ZEPHYRUN_PREVIEW_OUT set "ZEPHYRUN_PREVIEW_OUT=%TEMP%\Zephyrun-Preview"
 set "report=%ZEPHYRUN_PREVIEW_OUT%\Zephyrun-Preview.html"
 
@@ -19,9 +36,10 @@ if not exist "%sim%" (
   goto end
 )
 if not exist "%plugin%" (
-  echo Zephyrun.dll is not in "%plugins%".
+  echo Zephyrun.dll is not at "%plugin%".
   echo Put Zephyrun-Preview.bat and zephyrun-sim.exe into the game folder, where Starfield.exe is,
-  echo with Zephyrun installed in Data\SFSE\Plugins.
+  echo with Zephyrun installed in Data\SFSE\Plugins. With Mod Organizer 2, drop your Zephyrun.ini
+  echo together with the mod's own Zephyrun.dll onto Zephyrun-Preview.bat.
   goto end
 )
 if not exist "%settings%" echo There is no settings file at "%settings%": the preview shows the defaults.
@@ -35,6 +53,7 @@ if errorlevel 1 (
   if not exist "%report%" goto end
 )
 echo The report is "%report%".
+echo To remove what the preview keeps, delete the folder "%ZEPHYRUN_PREVIEW_OUT%".
 if not defined ZEPHYRUN_PREVIEW_QUIET start "" "%report%"
 
 :end
