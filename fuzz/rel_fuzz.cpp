@@ -109,7 +109,7 @@ Verdict Reference(std::span<const std::byte> bytes, std::vector<mapping_t>& tabl
         }
         const bool scaled = type & 0x80;
         if (scaled) {
-            if (pointerSize != 4 && pointerSize != 8) {
+            if (pointerSize != 8) { // the game is 64-bit: 8-byte units only
                 return Verdict::ScaledOtherSize;
             }
             offset /= pointerSize;

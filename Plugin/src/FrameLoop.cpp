@@ -13,7 +13,10 @@ void GameplayPass(bool& firstPass) {
         Utility::LogTrace(fmt::format("SlidingBonusCount:{}", state.slidingBonusCounter));
         --state.slidingBonusCounter;
     }
-    // Each game load (the first gameplay pass, each reset request) may show the data-file box again.
+    // Each game load may show the data-file box again: the first gameplay pass is one, and so is
+    // each reset request, except the one served on that same pass (the loading screen of the first
+    // load raised it).
+    const bool firstLoad = firstPass;
     if (firstPass) {
         state.dataFileNoticeShown = false;
         InitOnce();
@@ -24,7 +27,9 @@ void GameplayPass(bool& firstPass) {
         Utility::LogTrace("ResetParameter");
         resetRequested.store(false);
         ResetJumpMult();
-        state.dataFileNoticeShown = false;
+        if (!firstLoad) {
+            state.dataFileNoticeShown = false;
+        }
         InitOnce();
         return;
     }

@@ -317,6 +317,9 @@ std::vector<std::uint8_t> WriteFile(std::vector<Record> records, LibraryFault fa
     case LibraryFault::ScaledPointer3:
         header.pointerSize = 3;
         break;
+    case LibraryFault::ScaledPointer4:
+        header.pointerSize = 4;
+        break;
     case LibraryFault::ScaledPointer16:
         header.pointerSize = 16;
         break;

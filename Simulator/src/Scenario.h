@@ -39,6 +39,7 @@ enum class LibraryFault {
     OffsetsZero,        // every record's offset 0
     DuplicateId,        // the console function's ID a second time, with another offset
     ScaledPointer3,     // P = 3 while records use the scaled bit
+    ScaledPointer4,     // P = 4 (a 32-bit game's) while records use the scaled bit
     ScaledPointer16,    // P = 16 while records use the scaled bit
     NoRecords,          // K = 0 and no records
 };

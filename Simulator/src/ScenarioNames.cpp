@@ -61,6 +61,7 @@ constexpr FaultName faultNames[] = {
     {"offsets-zero", LibraryFault::OffsetsZero},
     {"duplicate-id", LibraryFault::DuplicateId},
     {"scaled-pointer-size-3", LibraryFault::ScaledPointer3},
+    {"scaled-pointer-size-4", LibraryFault::ScaledPointer4},
     {"scaled-pointer-size-16", LibraryFault::ScaledPointer16},
     {"no-records", LibraryFault::NoRecords},
 };

@@ -109,8 +109,9 @@ inline Decoded Decode(const std::vector<std::uint8_t>& bytes) {
             return d;
         }
         bool scaled = (type & 0x80) != 0;
-        if (scaled && d.pointerSize == 0) {
-            d.error = "scaled record with pointer size 0";
+        // The game is a 64-bit program: a scaled offset counts 8-byte units.
+        if (scaled && d.pointerSize != 8) {
+            d.error = "scaled record with pointer size " + std::to_string(d.pointerSize);
             return d;
         }
         if (!apply(static_cast<int>(type & 7), id)) {

@@ -157,6 +157,9 @@ INSTANTIATE_TEST_SUITE_P(
                     FaultCase{LibraryFault::LongName, "bad name"},
                     FaultCase{LibraryFault::HugeCount, "short records"},
                     FaultCase{LibraryFault::ScaledZeroPointer, "scaled record with pointer size 0"},
+                    FaultCase{LibraryFault::ScaledPointer3, "scaled record with pointer size 3"},
+                    FaultCase{LibraryFault::ScaledPointer4, "scaled record with pointer size 4"},
+                    FaultCase{LibraryFault::ScaledPointer16, "scaled record with pointer size 16"},
                     FaultCase{LibraryFault::Reused, "unhandled type"}),
     [](const auto& info) { return CaseName(Sim::LibraryFaultName(info.param.fault)); });
 

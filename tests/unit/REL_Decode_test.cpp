@@ -110,10 +110,9 @@ TEST(RELDecode, ScaledOffsets) {
         {8, 0x1007, 0x91, 0, 0, 0x1008},            // the division rounds down
         {8, 0x20, 0xB1, 1, 1, 0x18},                // scaled subtraction
         {8, 0, 0x81, 8, std::uint64_t{1} << 61, 0}, // the product wraps around
-        {4, 0x1000, 0xA1, 1, 3, 0x100C},            // (0x1000 / 4 + 3) * 4
-        {4, 0x1007, 0x91, 0, 0, 0x1008},
         {0, 5, 0x21, 1, 3, 8}, // no pointer size is fine while nothing is scaled
         {3, 5, 0x21, 1, 3, 8}, // and so is any other
+        {4, 5, 0x21, 1, 3, 8}, // 4 as well: only a scaled record needs the game's 8
     };
     for (bool followed : Placements) {
         for (const auto& c : cases) {
@@ -177,14 +176,19 @@ TEST(RELDecode, RefusedRecords) {
         {8, 0x18, "unhandled type"},
         {8, 0xF8, "unhandled type"},
         {0, 0x88, "unhandled type"},
-        {0, 0x91, "Address library record 2 of {} is scaled, but the pointer size is 0 (not 4 or 8)"},
-        {0, 0x80, "Address library record 2 of {} is scaled, but the pointer size is 0 (not 4 or 8)"},
-        // Offsets in units of another size are no addresses of the game.
-        {3, 0x91, "Address library record 2 of {} is scaled, but the pointer size is 3 (not 4 or 8)"},
-        {1, 0xA1, "Address library record 2 of {} is scaled, but the pointer size is 1 (not 4 or 8)"},
-        {16, 0x91, "Address library record 2 of {} is scaled, but the pointer size is 16 (not 4 or 8)"},
+        {0, 0x91, "Address library record 2 of {} is scaled, but the pointer size is 0 (not 8)"},
+        {0, 0x80, "Address library record 2 of {} is scaled, but the pointer size is 0 (not 8)"},
+        // Offsets in units of another size are no addresses of the game: it is a 64-bit program,
+        // and a file of 4-byte units would move every scaled offset.
+        {4, 0xA1, "Address library record 2 of {} is scaled, but the pointer size is 4 (not 8)"},
+        {4, 0x91, "Address library record 2 of {} is scaled, but the pointer size is 4 (not 8)"},
+        {4, 0x80, "Address library record 2 of {} is scaled, but the pointer size is 4 (not 8)"},
+        {2, 0x91, "Address library record 2 of {} is scaled, but the pointer size is 2 (not 8)"},
+        {3, 0x91, "Address library record 2 of {} is scaled, but the pointer size is 3 (not 8)"},
+        {1, 0xA1, "Address library record 2 of {} is scaled, but the pointer size is 1 (not 8)"},
+        {16, 0x91, "Address library record 2 of {} is scaled, but the pointer size is 16 (not 8)"},
         {0xFFFFFFFF, 0xF1,
-         "Address library record 2 of {} is scaled, but the pointer size is 4294967295 (not 4 or 8)"},
+         "Address library record 2 of {} is scaled, but the pointer size is 4294967295 (not 8)"},
     };
     for (bool followed : Placements) {
         for (const auto& c : cases) {

@@ -98,17 +98,18 @@ std::uint64_t Load64(const std::byte* bytes) {
     return value;
 }
 
-// The pointer size (4 or 8) scales by shifts; scaled is 0 or 1.
+// The pointer size scales by shifts; scaled is 0 or 1.
 struct ShiftScale {
     unsigned shift;
     std::uint64_t Down(std::uint64_t value, std::uint64_t scaled) const { return value >> (shift * scaled); }
     std::uint64_t Up(std::uint64_t value, std::uint64_t scaled) const { return value << (shift * scaled); }
 };
 
-// Scaled offsets count pointers of the game's own size: 8 bytes, or 4 for a 32-bit build. Under any
-// other size the decoded offset is no address of the game, however it is computed.
+// Scaled offsets count pointers of the game's own size, and the game is a 64-bit program. Under any
+// other size (4 too) every scaled offset would be decoded, and no record of it would be the game's.
+constexpr std::uint32_t GamePointerSize = 8;
 bool ScalesBy(std::uint32_t pointerSize) {
-    return pointerSize == 4 || pointerSize == 8;
+    return pointerSize == GamePointerSize;
 }
 
 std::optional<Error> Decode(std::span<const std::byte> bytes, std::uint32_t pointerSize, ShiftScale scale,
@@ -171,8 +172,8 @@ std::optional<Error> Decode(std::span<const std::byte> bytes, std::uint32_t poin
         const std::uint64_t nextId = Apply(idCode, id, raw);
         if (scaled && !ScalesBy(pointerSize)) {
             error = Invalid(
-                fmt::format("Address library record {} of {} is scaled, but the pointer size is {} (not 4 or 8)",
-                            index + 1, table.size(), pointerSize));
+                fmt::format("Address library record {} of {} is scaled, but the pointer size is {} (not {})",
+                            index + 1, table.size(), pointerSize, GamePointerSize));
             break;
         }
         if (!take(offsetCode.width, raw)) {
