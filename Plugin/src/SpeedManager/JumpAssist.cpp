@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -35,7 +36,18 @@ void DamageJumpMult() {
         Utility::LogDebug("Unexpected Route(GetBaseActorValue_JumpMult)");
         InitOnce();
     } else {
-        base = GameHost::ReadGlobalValue(state.jumpMultBaseGlobal);
+        const float value = GameHost::ReadGlobalValue(state.jumpMultBaseGlobal);
+        // "%f" would send "nan" or "inf" to the console: such a value counts as missing. It is
+        // logged when it turns up, not on every frame it stays.
+        if (std::isfinite(value)) {
+            base = value;
+            state.jumpMultBaseNotFinite = false;
+        } else if (!state.jumpMultBaseNotFinite) {
+            state.jumpMultBaseNotFinite = true;
+            Utility::LogInfo(fmt::format("GlobalVariable(SPJumpMultBase) holds {}, not a finite number: 0 is "
+                                         "used instead.",
+                                         value));
+        }
     }
     Utility::ExecuteCommandOnPlayer(fmt::format("damageav {} {}", "jumpMult", FixedText(base)));
 }

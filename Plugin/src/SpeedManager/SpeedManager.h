@@ -36,6 +36,8 @@ struct SpeedManagerState {
     std::vector<std::string> appliedShaders;
     // The data-file message box was shown in this game load; the frame loop clears it at each load.
     bool dataFileNoticeShown = false;
+    // SPJumpMultBase held no finite number when last read (logged once for the whole stretch).
+    bool jumpMultBaseNotFinite = false;
 };
 
 SpeedManagerState& State();
