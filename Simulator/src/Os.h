@@ -72,6 +72,8 @@ void ReleaseOutsideSection(const std::string& sectionName);
 std::optional<std::vector<std::uint8_t>> ReadOutsideSection(const std::string& osName);
 
 std::string ExecutablePath();
+// The build this simulator belongs to: "windows" or "native" (a scenario may name the ones it runs on).
+const char* BuildName();
 // A path the hosted side can open (wine: "Z:" before an absolute Unix path).
 std::string HostPath(const std::string& path);
 

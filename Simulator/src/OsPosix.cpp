@@ -195,6 +195,10 @@ std::string ExecutablePath() {
     return length > 0 ? std::string(buffer, static_cast<std::size_t>(length)) : std::string();
 }
 
+const char* BuildName() {
+    return "native";
+}
+
 std::string HostPath(const std::string& path) {
     return path;
 }

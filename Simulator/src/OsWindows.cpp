@@ -469,6 +469,10 @@ std::string ExecutablePath() {
     return Narrow(std::wstring(buffer, length));
 }
 
+const char* BuildName() {
+    return "windows";
+}
+
 std::string HostPath(const std::string& path) {
     // wine maps the Unix file system to drive Z:.
     if (!path.empty() && path[0] == '/') {

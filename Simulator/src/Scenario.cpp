@@ -20,7 +20,7 @@ Scenario Parse(const toml::table& root, const std::string& source) {
     Reader reader(source);
     reader.CheckKeys(root,
                      {"name", "description", "platform", "ini", "frames", "timeout", "strict_console",
-                      "stress_menu_events", "address_library", "host", "game", "frame", "expect",
+                      "stress_menu_events", "builds", "address_library", "host", "game", "frame", "expect",
                       "settings_cases", "running_game", "folders"},
                      "the scenario header");
     Scenario scenario;

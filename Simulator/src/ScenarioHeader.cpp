@@ -1,5 +1,6 @@
 // The scenario's header and the host around the plugin: the header's own keys, [folders],
 // [address_library], [host] and [running_game].
+#include "Os.h"
 #include "ScenarioParsing.h"
 
 namespace Sim::ScenarioParsing {
@@ -27,6 +28,26 @@ void ParsePlatform(const Reader& reader, const toml::node& node, Scenario& scena
         scenario.platform = Platform::MicrosoftStore;
     } else {
         reader.Fail(node, "platform is \"Steam\" or \"Microsoft Store\"");
+    }
+}
+
+// The builds the scenario runs on; on any other it is skipped, saying so.
+void ParseBuilds(const Reader& reader, const toml::node& node, Scenario& scenario) {
+    const std::vector<std::string> builds = reader.Strings(node, "builds");
+    bool here = false;
+    std::string listed;
+    for (const auto& build : builds) {
+        if (build != "windows" && build != "native") {
+            reader.Fail(node, "builds are \"windows\" and \"native\"");
+        }
+        here = here || build == Os::BuildName();
+        listed += (listed.empty() ? "" : ", ") + build;
+    }
+    if (builds.empty()) {
+        reader.Fail(node, "builds names at least one build");
+    }
+    if (!here) {
+        scenario.skipped = "it runs on the " + listed + " build only";
     }
 }
 
@@ -65,6 +86,26 @@ bool ParseFolder(const Reader& reader, const toml::table& folders, const char* k
     return true;
 }
 
+// Folders of 200 characters each (with the separator after it) put in before the folder's last
+// name, at least `length` characters in all: a path far longer than any one name may be.
+void PadFolder(const Reader& reader, const toml::table& folders, const char* key, std::string& folder) {
+    const toml::node* n = folders.get(key);
+    if (!n) {
+        return;
+    }
+    const std::int64_t length = reader.Integer(*n, key);
+    if (length < 1 || length > 40000) {
+        reader.Fail(*n, std::string(key) + " lies between 1 and 40000");
+    }
+    std::string padding;
+    for (int index = 0; static_cast<std::int64_t>(padding.size()) < length; ++index) {
+        std::string name = "padding-" + std::to_string(index) + "-";
+        padding += name + std::string(199 - name.size(), 'x') + "/";
+    }
+    const std::size_t last = folder.rfind('/');
+    folder.insert(last == std::string::npos ? 0 : last + 1, padding);
+}
+
 void ParseFault(const Reader& reader, const toml::node& node, Scenario& scenario) {
     auto fault = LibraryFaultFromName(reader.String(node, "fault"));
     if (!fault) {
@@ -88,6 +129,9 @@ void ParseHeader(const Reader& reader, const toml::table& root, Scenario& scenar
     reader.Read(root, "timeout", scenario.timeoutSeconds);
     reader.Read(root, "strict_console", scenario.strictConsole);
     reader.Read(root, "stress_menu_events", scenario.stressMenuEvents);
+    if (auto* n = root.get("builds")) {
+        ParseBuilds(reader, *n, scenario);
+    }
 }
 
 // [folders]: where below the run folder the game folder and the Documents folder lie.
@@ -97,9 +141,14 @@ void ParseFolders(const Reader& reader, const toml::table& root, Scenario& scena
         return;
     }
     const toml::table& t = reader.Table(*node, "[folders] is a table");
-    reader.CheckKeys(t, {"game", "documents", "log_blocked"}, "[folders]");
+    reader.CheckKeys(t, {"game", "documents", "game_padding", "documents_padding", "log_blocked"}, "[folders]");
     scenario.gameFolderNamed = ParseFolder(reader, t, "game", scenario.gameFolder);
     ParseFolder(reader, t, "documents", scenario.documentsFolder);
+    if (t.contains("game_padding") && !scenario.gameFolderNamed) {
+        reader.Fail(*node, "game_padding lengthens a game folder named by `game`");
+    }
+    PadFolder(reader, t, "game_padding", scenario.gameFolder);
+    PadFolder(reader, t, "documents_padding", scenario.documentsFolder);
     reader.Read(t, "log_blocked", scenario.logBlocked);
     if (scenario.gameFolder == scenario.documentsFolder) {
         reader.Fail(*node, "the game folder and the Documents folder are two folders");

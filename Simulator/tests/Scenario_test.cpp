@@ -1,8 +1,11 @@
+#include "Os.h"
 #include "Scenario.h"
 
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cmath>
+#include <limits>
 #include <filesystem>
 #include <fstream>
 
@@ -75,6 +78,47 @@ TEST(Scenario, DefaultsAreAPlayableGame) {
     EXPECT_EQ(s.messages, (std::vector<std::uint32_t>{0}));
     EXPECT_FALSE(s.ini.has_value());
     EXPECT_FALSE(s.runningGame.has_value()) << "no stand-in game unless asked for";
+}
+
+TEST(Scenario, GlobalsMayHoldNoFiniteNumber) {
+    auto s = Load(R"(
+frames = 1
+[[frame]]
+at = 1
+set_globals = { SPJumpMultBase = nan, SPJumpMult = inf, SPWalkState = -inf, SPSneakState = "nan" }
+)");
+    const auto& globals = s.frames[1].state.globalOverrides;
+    EXPECT_TRUE(std::isnan(globals.at("SPJumpMultBase")));
+    EXPECT_TRUE(std::isnan(globals.at("SPSneakState")));
+    EXPECT_EQ(globals.at("SPJumpMult"), std::numeric_limits<float>::infinity());
+    EXPECT_EQ(globals.at("SPWalkState"), -std::numeric_limits<float>::infinity());
+}
+
+TEST(Scenario, PaddedFoldersGoBeforeTheLastName) {
+    auto s = Load(R"(
+[folders]
+game = "Games/Starfield"
+game_padding = 401
+documents_padding = 10
+)");
+    // 401 characters take three folders of 200 (each with its separator), before "Starfield".
+    const std::string pad0 = "padding-0-" + std::string(189, 'x') + "/";
+    const std::string pad1 = "padding-1-" + std::string(189, 'x') + "/";
+    const std::string pad2 = "padding-2-" + std::string(189, 'x') + "/";
+    ASSERT_EQ(pad0.size(), 200u);
+    EXPECT_EQ(s.gameFolder, "Games/" + pad0 + pad1 + pad2 + "Starfield");
+    EXPECT_TRUE(s.gameFolderNamed);
+    EXPECT_EQ(s.documentsFolder, pad0 + "Documents");
+}
+
+TEST(Scenario, BuildsNameWhereItRuns) {
+    const std::string here = Sim::Os::BuildName();
+    const std::string other = here == "native" ? "windows" : "native";
+    EXPECT_FALSE(Load("builds = [\"" + here + "\"]").skipped);
+    EXPECT_FALSE(Load("builds = [\"windows\", \"native\"]").skipped);
+    auto skipped = Load("builds = [\"" + other + "\"]").skipped;
+    ASSERT_TRUE(skipped);
+    EXPECT_EQ(*skipped, "it runs on the " + other + " build only");
 }
 
 TEST(Scenario, RunningGame) {
@@ -250,7 +294,11 @@ INSTANTIATE_TEST_SUITE_P(
             "documents is a relative folder"},
         Bad{"folder_backslash", "[folders]\ngame = \"Games\\\\Starfield\"", "game is a relative folder"},
         Bad{"folder_drive", "[folders]\ngame = \"D:/Games\"", "game is a relative folder"},
-        Bad{"folders_the_same", "[folders]\ngame = \"Docs\"\ndocuments = \"Docs\"", "two folders"}),
+        Bad{"folders_the_same", "[folders]\ngame = \"Docs\"\ndocuments = \"Docs\"", "two folders"},
+        Bad{"padding_unnamed_game", "[folders]\ngame_padding = 300", "game_padding lengthens a game folder"},
+        Bad{"padding_zero", "[folders]\ndocuments_padding = 0", "documents_padding lies between 1 and 40000"},
+        Bad{"builds_unknown", "builds = [\"linux\"]", "builds are \"windows\" and \"native\""},
+        Bad{"builds_none", "builds = []", "builds names at least one build"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ScenarioNames, KeysAndButtons) {

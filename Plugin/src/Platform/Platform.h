@@ -38,6 +38,9 @@ std::filesystem::path DocumentsFolder();
 // The process's main module (the game executable). Paths stay in the system's own form (UTF-16 on
 // Windows), whole however long, so that no folder name loses a character on the way.
 std::filesystem::path MainModulePath();                       // empty on failure
+// The same, read into a first buffer of `firstBuffer` characters that grows until the path fits
+// (MainModulePath starts at the system's usual path length; tests start small to see it grow).
+std::filesystem::path MainModulePath(std::size_t firstBuffer);
 std::uintptr_t ModuleBase(const std::filesystem::path& path); // 0 when no such module is loaded
 // By base name without extension, e.g. L"steam_api64".
 bool IsModuleLoaded(const wchar_t* name);

@@ -138,8 +138,13 @@ std::filesystem::path DocumentsFolder() {
 }
 
 std::filesystem::path MainModulePath() {
-    // The link's target is read whole: the buffer grows until it fits.
-    std::string buffer(256, '\0');
+    return MainModulePath(256);
+}
+
+std::filesystem::path MainModulePath(std::size_t firstBuffer) {
+    // The link's target is read whole: the buffer grows until it fits. The kernel gives it only
+    // while it fits in one page (4096 bytes): a longer path cannot be read at all.
+    std::string buffer(firstBuffer > 0 ? firstBuffer : 1, '\0');
     for (;;) {
         ssize_t length = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
         if (length <= 0) {

@@ -57,9 +57,10 @@ std::filesystem::path DocumentsFolder() {
 
 namespace {
 // A module's whole file name: the buffer grows until the name fits, so a path longer than
-// MAX_PATH is not cut short.
-std::wstring ModuleFileName(HMODULE module) {
-    std::wstring buffer(MAX_PATH, L'\0');
+// MAX_PATH is not cut short. (wine 8 loads no module from a path of MAX_PATH or more, \\?\ or not,
+// so there the growth is reached only from a smaller first buffer.)
+std::wstring ModuleFileName(HMODULE module, std::size_t firstBuffer) {
+    std::wstring buffer(firstBuffer > 0 ? firstBuffer : 1, L'\0');
     for (;;) {
         DWORD length = ::GetModuleFileNameW(module, buffer.data(), static_cast<DWORD>(buffer.size()));
         if (length == 0) {
@@ -78,7 +79,11 @@ std::wstring ModuleFileName(HMODULE module) {
 } // namespace
 
 std::filesystem::path MainModulePath() {
-    return ModuleFileName(nullptr);
+    return MainModulePath(MAX_PATH);
+}
+
+std::filesystem::path MainModulePath(std::size_t firstBuffer) {
+    return ModuleFileName(nullptr, firstBuffer);
 }
 
 std::uintptr_t ModuleBase(const std::filesystem::path& path) {
@@ -194,7 +199,7 @@ std::optional<std::string> WideToUtf8(std::wstring_view text) {
 }
 
 std::wstring OwnFileName() {
-    std::wstring path = ModuleFileName(reinterpret_cast<HMODULE>(&__ImageBase));
+    std::wstring path = ModuleFileName(reinterpret_cast<HMODULE>(&__ImageBase), MAX_PATH);
     auto slash = path.find_last_of(L"\\/");
     return slash == std::wstring::npos ? path : path.substr(slash + 1);
 }
