@@ -6,6 +6,7 @@
 namespace {
 thread_local std::size_t allocations = 0;
 
+#ifndef ZEPHYRUN_ALLOCATIONS_UNCOUNTED
 void* Allocate(std::size_t size) {
     ++allocations;
     if (void* block = std::malloc(size == 0 ? 1 : size)) {
@@ -13,11 +14,14 @@ void* Allocate(std::size_t size) {
     }
     throw std::bad_alloc();
 }
+#endif
 } // namespace
 
 std::size_t AllocationCount::ThisThread() {
     return allocations;
 }
+
+#ifndef ZEPHYRUN_ALLOCATIONS_UNCOUNTED
 
 void* operator new(std::size_t size) {
     return Allocate(size);
@@ -45,3 +49,4 @@ void operator delete(void* block, std::size_t) noexcept {
 void operator delete[](void* block, std::size_t) noexcept {
     std::free(block);
 }
+#endif

@@ -3,6 +3,20 @@
 // what it must allocate. The unit tests' executable replaces the global operator new for it.
 #include <cstddef>
 
+// The thread sanitizer's runtime defines operator new itself, so there nothing is counted.
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define ZEPHYRUN_ALLOCATIONS_UNCOUNTED 1
+#endif
+#endif
+
 namespace AllocationCount {
+constexpr bool Counted() {
+#ifdef ZEPHYRUN_ALLOCATIONS_UNCOUNTED
+    return false;
+#else
+    return true;
+#endif
+}
 std::size_t ThisThread();
 } // namespace AllocationCount

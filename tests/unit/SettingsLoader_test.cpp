@@ -704,6 +704,9 @@ TEST_F(SettingsLoad, ParserMessagesCannotForgeLogLines) {
 // as much as one of a file with the same keys left empty (short texts, which need no allocation of
 // their own).
 TEST_F(SettingsLoad, LinesALevelDropsAreNotBuilt) {
+    if (!AllocationCount::Counted()) {
+        GTEST_SKIP() << "this build's sanitizer counts no allocations";
+    }
     const std::string quiet = "[Debug]\nLogLevel = \"3\"\n";
     const auto file = [&](bool withTexts) {
         const auto value = [&](const char* text) { return std::string(withTexts ? text : ""); };
