@@ -168,11 +168,12 @@ std::string PressEverything(int frame) {
            "]\npad = [\"A\", \"B\", \"X\", \"Y\", \"LB\", \"RB\"]\nleft_trigger = 255\nright_trigger = 255\n";
 }
 
-std::string LegScenario(const Leg& leg, const LegPlan& plan, const std::string& name,
-                        const std::optional<std::string>& ini) {
+// The player's file goes beside the scenario, byte for byte: pasted into the scenario's text it
+// would have to be UTF-8, and the plugin, not the course, is to judge a file that is not.
+std::string LegScenario(const Leg& leg, const LegPlan& plan, const std::string& name, bool withIni) {
     std::ostringstream out;
-    if (ini) {
-        out << "ini = " << TomlString(*ini) << "\n";
+    if (withIni) {
+        out << "ini_file = " << TomlString(name + ".ini") << "\n";
     }
     out << "name = \"" << name << "\"\ndescription = " << TomlString(leg.what) << "\nframes = " << plan.frames
         << "\ntimeout = 30\n\n[game]\nspeedmult = " << BaseSpeed << "\nfallspeedmult = " << BaseFall
@@ -190,9 +191,13 @@ LegRun RunLeg(const Leg& leg, const LegPlan& plan, const std::string& who, const
     run.plan = plan;
     const std::string name = "preview-" + leg.id + "-" + who;
     fs::path scenarioPath = PathOf(workDir) / PathOf(name + ".toml");
+    if (ini) {
+        std::ofstream out(PathOf(workDir) / PathOf(name + ".ini"), std::ios::binary | std::ios::trunc);
+        out << *ini;
+    }
     {
         std::ofstream out(scenarioPath, std::ios::binary | std::ios::trunc);
-        out << LegScenario(leg, plan, name, ini);
+        out << LegScenario(leg, plan, name, ini.has_value());
     }
     Scenario scenario;
     try {

@@ -184,7 +184,7 @@ struct Scenario {
     std::string description;
     std::string sourcePath;
     Platform platform = Platform::MicrosoftStore;
-    std::optional<std::string> ini; // settings file at start; nullopt = no file
+    std::optional<std::string> ini; // settings file at start (`ini` or `ini_file`); nullopt = no file
     int frameCount = 10;
     double timeoutSeconds = 10.0;
     bool strictConsole = false;

@@ -1,7 +1,13 @@
 // The scenario's header and the host around the plugin: the header's own keys, [folders],
 // [address_library], [host] and [running_game].
 #include "Os.h"
+#include "Paths.h"
 #include "ScenarioParsing.h"
+
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
 
 namespace Sim::ScenarioParsing {
 
@@ -49,6 +55,20 @@ void ParseBuilds(const Reader& reader, const toml::node& node, Scenario& scenari
     if (!here) {
         scenario.skipped = "it runs on the " + listed + " build only";
     }
+}
+
+// The settings file at start read byte for byte from a file beside the scenario: a TOML text can
+// carry only UTF-8, and a player's file may be UTF-16 or in an ANSI code page.
+void ParseIniFile(const Reader& reader, const toml::node& node, Scenario& scenario) {
+    if (scenario.ini) {
+        reader.Fail(node, "a scenario names its settings file by `ini` or by `ini_file`, not both");
+    }
+    const fs::path path = PathOf(reader.Source()).parent_path() / PathOf(reader.String(node, "ini_file"));
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        reader.Fail(node, "the settings file " + TextOf(path) + " cannot be read");
+    }
+    scenario.ini = std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
 }
 
 void ParseFrameCount(const Reader& reader, const toml::node& node, Scenario& scenario) {
@@ -123,6 +143,9 @@ void ParseHeader(const Reader& reader, const toml::table& root, Scenario& scenar
         ParsePlatform(reader, *n, scenario);
     }
     reader.Read(root, "ini", scenario.ini);
+    if (auto* n = root.get("ini_file")) {
+        ParseIniFile(reader, *n, scenario);
+    }
     if (auto* n = root.get("frames")) {
         ParseFrameCount(reader, *n, scenario);
     }

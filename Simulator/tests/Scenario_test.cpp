@@ -206,6 +206,28 @@ TEST_F(SettingsCases, AbsentListSkipsTheScenario) {
     EXPECT_EQ(s.frameCount, 4);
 }
 
+// A settings file in any encoding reaches the run byte for byte from a file beside the scenario.
+TEST_F(SettingsCases, IniFileIsReadByteForByte) {
+    auto s = Load("ini_file = \"../data/invalid/b.toml\"\n");
+    ASSERT_TRUE(s.ini);
+    EXPECT_EQ(*s.ini, std::string("x = \"\xff\0\"\r\n", 8));
+    struct {
+        const char* text;
+        const char* message;
+    } mistakes[] = {
+        {"ini = \"x\"\nini_file = \"../data/invalid/b.toml\"\n", "not both"},
+        {"ini_file = \"../data/none.ini\"\n", "cannot be read"},
+    };
+    for (const auto& m : mistakes) {
+        try {
+            Load(m.text);
+            ADD_FAILURE() << "accepted: " << m.text;
+        } catch (const Sim::ScenarioError& error) {
+            EXPECT_NE(std::string(error.what()).find(m.message), std::string::npos) << error.what();
+        }
+    }
+}
+
 TEST_F(SettingsCases, MistakesAreErrors) {
     struct {
         std::string text;
