@@ -211,14 +211,28 @@ LegRun RunLeg(const Leg& leg, const LegPlan& plan, const std::string& who, const
     options.pluginPath = pluginPath;
     options.workDir = workDir;
     RunResult result = Execute(scenario, options);
+    std::error_code error;
     run.completed = result.outcome == "completed";
     if (!run.completed) {
-        run.failure = result.outcome + (result.outcomeDetail.empty() ? "" : ": " + result.outcomeDetail);
-        for (const auto& line : {result.stdoutText, result.stderrText}) {
-            if (!line.empty()) {
-                run.failure += "\n" + line;
+        run.failure = result.outcome == "hang"    ? "the plugin did not come back in time (it hung)"
+                      : result.outcome == "crash" ? "the run crashed"
+                      : result.outcome == "exit"  ? "the run ended early, exit code " + std::to_string(result.exitCode)
+                                                  : "the run could not be started";
+        if (!result.outcomeDetail.empty()) {
+            run.failure += ": " + result.outcomeDetail;
+        }
+        for (const auto& text : {result.stdoutText, result.stderrText}) {
+            const auto end = text.find_last_not_of("\r\n");
+            if (end != std::string::npos) {
+                run.failure += "\n" + text.substr(0, end + 1);
             }
         }
+    }
+    run.logBytes = fs::file_size(PathOf(result.runDir) / PathOf(scenario.documentsFolder) /
+                                     "My Games/Starfield/SFSE/Logs/Zephyrun.log",
+                                 error);
+    if (error) {
+        run.logBytes = 0;
     }
     double milliseconds = 0.0;
     bool anySleep = false;
@@ -256,7 +270,7 @@ LegRun RunLeg(const Leg& leg, const LegPlan& plan, const std::string& who, const
         run.samples.push_back({f.frame, milliseconds / 1000.0, value("SPEEDMULT", BaseSpeed),
                                value("FALLSPEEDMULT", BaseFall), value("jumpMult", BaseJump), movement});
     }
-    if (!anySleep) {
+    if (!anySleep && run.completed) {
         run.timeInFrames = true;
         for (auto& s : run.samples) {
             s.seconds = s.frame;
@@ -371,7 +385,11 @@ int RunCourseCommand(const std::string& iniPath, const std::string& pluginPath, 
     auto yours = std::async(std::launch::async, RunLegs, "yours", ini, pluginPath, workDir, true);
     course.defaults = RunLegs("defaults", std::nullopt, pluginPath, workDir, false);
     course.yours = yours.get();
-    course.settings = ExamineSettings(iniPath, present, ini.value_or(""), course.yours.front());
+    // The plugin's verdict on the file is read from a run of it that completed.
+    const auto examined = std::find_if(course.yours.begin(), course.yours.end(),
+                                       [](const LegRun& run) { return run.completed; });
+    course.settings = ExamineSettings(iniPath, present, ini.value_or(""),
+                                      examined != course.yours.end() ? *examined : course.yours.front());
 
     PrintTerminal(course);
     bool completed = true;

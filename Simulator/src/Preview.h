@@ -3,6 +3,7 @@
 // defaults (Course.cpp), the settings problems the plugin would meet (PreviewSettings.cpp) and the
 // HTML report that shows both (PreviewReport.cpp).
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <set>
@@ -73,6 +74,7 @@ struct LegRun {
     std::vector<Sample> samples; // frames 1.., in order
     std::vector<std::pair<int, std::string>> console;
     std::vector<std::string> log; // every log line, in order
+    std::uintmax_t logBytes = 0;  // the size of the run's log file at its end
     std::vector<std::string> sounds;
     bool shader = false;
     bool switchedOn = false;

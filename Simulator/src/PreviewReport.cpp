@@ -434,10 +434,42 @@ double FrameMilliseconds(const LegRun& run) {
     return (run.samples[2].seconds - run.samples[1].seconds) * 1000.0;
 }
 
+SettingsView DefaultView() {
+    SettingsView view;
+    for (const auto& s : KnownSettings()) {
+        view.inForce[std::string(s.section) + "." + s.key] = s.defaultText;
+    }
+    return view;
+}
+
 std::string Row(const std::string& what, const std::string& yours, const std::string& defaults) {
     const bool differs = yours != defaults;
     return "<tr" + std::string(differs ? " class=\"differs\"" : "") + "><th>" + Html(what) + "</th><td>" +
            Html(yours) + "</td><td>" + Html(defaults) + "</td></tr>\n";
+}
+
+// What a cell says when a run it is taken from did not complete: no value is made up for it.
+std::string NoResult(const std::vector<LegRun>& runs, std::initializer_list<std::size_t> legs) {
+    std::string failed;
+    std::size_t count = 0;
+    for (std::size_t i : legs) {
+        if (!runs[i].completed) {
+            failed += (failed.empty() ? "\u201c" : "\u201d, \u201c") + Legs()[i].title;
+            ++count;
+        }
+    }
+    return count == 0 ? ""
+                      : "no result: the run" + std::string(count > 1 ? "s " : " ") + failed + "\u201d did not complete";
+}
+
+// A summary row of the two courses: each cell the value of its runs, or why there is none.
+template <class Value>
+std::string CheckedRow(const Course& course, const std::string& what, std::initializer_list<std::size_t> legs,
+                       Value value) {
+    const std::string mine = NoResult(course.yours, legs);
+    const std::string base = NoResult(course.defaults, legs);
+    return Row(what, mine.empty() ? value(course.yours, course.settings) : mine,
+               base.empty() ? value(course.defaults, DefaultView()) : base);
 }
 
 std::string Summary(const Course& course) {
@@ -445,13 +477,13 @@ std::string Summary(const Course& course) {
     std::ostringstream out;
     out << "<table class=\"summary\">\n<thead><tr><th></th><th>your settings</th><th>defaults</th></tr></thead>\n"
            "<tbody>\n";
-    auto pace = [](const LegRun& run) {
+    out << CheckedRow(course, "Frame pace (TimePerFrame)", {0}, [](const std::vector<LegRun>& runs, const SettingsView&) {
+        const LegRun& run = runs.front();
         const double ms = FrameMilliseconds(run);
         return run.timeInFrames ? std::string("no pause (0 ms): the plugin keeps a processor core busy")
                                 : Number(ms, 0) + " ms between frames (" + Number(1000.0 / ms, 1) + " a second)";
-    };
-    out << Row("Frame pace (TimePerFrame)", pace(course.yours.front()), pace(course.defaults.front()));
-    auto peak = [&](const std::vector<LegRun>& runs) {
+    });
+    out << CheckedRow(course, "Peak speed", {0, 1, 2, 3, 4}, [&](const std::vector<LegRun>& runs, const SettingsView&) {
         double best = 0.0;
         std::size_t where = 0;
         for (std::size_t i = 0; i < runs.size(); ++i) {
@@ -462,69 +494,93 @@ std::string Summary(const Course& course) {
             }
         }
         return "SPEEDMULT " + Number(best) + " (" + Number(best / BaseSpeed, 2) + " \u00d7 the normal " +
-               Number(BaseSpeed) + "), " + Html(legs[where].title);
-    };
-    out << Row("Peak speed", peak(course.yours), peak(course.defaults));
+               Number(BaseSpeed) + "), " + legs[where].title;
+    });
     for (std::size_t i = 0; i < legs.size(); ++i) {
-        const Measures my = Measure(course.yours[i]);
-        const Measures base = Measure(course.defaults[i]);
-        auto bonus = [](const Measures& m) {
-            return m.started ? "+" + Number(m.firstBonus) + " SPEEDMULT, \u2212" + Number(m.firstFall) + " FALLSPEEDMULT"
-                             : std::string("not switched on");
-        };
-        out << Row("First-step bonus: " + legs[i].title, bonus(my), bonus(base));
+        out << CheckedRow(course, "First-step bonus: " + legs[i].title, {i},
+                          [i](const std::vector<LegRun>& runs, const SettingsView&) {
+                              const Measures m = Measure(runs[i]);
+                              return m.started ? "+" + Number(m.firstBonus) + " SPEEDMULT, \u2212" +
+                                                     Number(m.firstFall) + " FALLSPEEDMULT"
+                                               : std::string("not switched on");
+                          });
     }
     for (std::size_t i = 0; i < legs.size(); ++i) {
-        auto gone = [&](const Measures& m, const LegRun& run) {
-            if (!m.started) {
-                return std::string("not switched on");
-            }
-            if (!m.bonus) {
-                return std::string("no bonus at all");
-            }
-            return m.goneAfter ? Seconds(run, *m.goneAfter) + " after landing"
-                               : "still there " + Seconds(run, m.lastSeconds) + " after landing";
-        };
-        out << Row("Bonus gone: " + legs[i].title, gone(Measure(course.yours[i]), course.yours[i]),
-                   gone(Measure(course.defaults[i]), course.defaults[i]));
+        out << CheckedRow(course, "Bonus gone: " + legs[i].title, {i},
+                          [i](const std::vector<LegRun>& runs, const SettingsView&) {
+                              const Measures m = Measure(runs[i]);
+                              if (!m.started) {
+                                  return std::string("not switched on");
+                              }
+                              if (!m.bonus) {
+                                  return std::string("no bonus at all");
+                              }
+                              return m.goneAfter ? Seconds(runs[i], *m.goneAfter) + " after landing"
+                                                 : "still there " + Seconds(runs[i], m.lastSeconds) + " after landing";
+                          });
     }
-    auto jump = [&](std::size_t i, const std::vector<LegRun>& runs) {
-        const Measures m = Measure(runs[i]);
-        return m.started ? "jumpMult " + Number(m.jumpBefore, 2) : std::string("not switched on");
+    auto jump = [](std::size_t i) {
+        return [i](const std::vector<LegRun>& runs, const SettingsView&) {
+            const Measures m = Measure(runs[i]);
+            return m.started ? "jumpMult " + Number(m.jumpBefore, 2) : std::string("not switched on");
+        };
     };
-    out << Row("Jump before the first take-off, walking", jump(0, course.yours), jump(0, course.defaults));
-    out << Row("Jump before the first take-off, sneaking", jump(1, course.yours), jump(1, course.defaults));
-    auto window = [&](const SettingsView& view, const LegRun& run) {
+    out << CheckedRow(course, "Jump before the first take-off, walking", {0}, jump(0));
+    out << CheckedRow(course, "Jump before the first take-off, sneaking", {1}, jump(1));
+    out << CheckedRow(course, "Sliding bonus", {0}, [](const std::vector<LegRun>& runs, const SettingsView& view) {
         const double count = NumberInForce(view, "GeneralMajor", "SlidingBonusCount");
+        if (count <= 0) {
+            return std::string("none (") + Number(count, 0) + " frames)";
+        }
+        const LegRun& run = runs.front();
         const double ms = FrameMilliseconds(run);
         return Number(count, 0) + " frames" + (run.timeInFrames ? "" : " (" + Number(count * ms / 1000.0, 2) + " s)");
-    };
-    SettingsView defaultView;
-    for (const auto& s : KnownSettings()) {
-        defaultView.inForce[std::string(s.section) + "." + s.key] = s.defaultText;
-    }
-    out << Row("Sliding bonus", window(course.settings, course.yours.front()),
-               window(defaultView, course.defaults.front()));
-    out << Row("Switched on by", ListenedTo(course.yours.front(), course.settings),
-               ListenedTo(course.defaults.front(), defaultView));
-    auto onStart = [](const LegRun& run) {
+    });
+    out << CheckedRow(course, "Switched on by", {0}, [](const std::vector<LegRun>& runs, const SettingsView& view) {
+        return ListenedTo(runs.front(), view);
+    });
+    out << CheckedRow(course, "On switching on", {0}, [](const std::vector<LegRun>& runs, const SettingsView&) {
+        const LegRun& run = runs.front();
         if (!run.switchedOn) {
             return std::string("not switched on");
         }
         std::string sound = run.sounds.empty() ? "no sound" : "the sound " + run.sounds.front();
         return std::string(run.shader ? "the effect shader, " : "no effect shader, ") + sound;
-    };
-    out << Row("On switching on", onStart(course.yours.front()), onStart(course.defaults.front()));
-    auto logged = [&](const LegRun& run) {
-        std::size_t bytes = 0;
-        for (const auto& line : run.log) {
-            bytes += line.size() + 40; // the date, level and source before each message
-        }
-        return std::to_string(run.log.size()) + " lines, about " + Number(bytes / 1024.0, 1) + " KB";
-    };
-    out << Row("Log written during the sprinting take-off", logged(course.yours[2]), logged(course.defaults[2]));
+    });
+    // The bytes the run's log file holds at its end, as the plugin wrote them.
+    out << CheckedRow(course, "Log written during the sprinting take-off's run", {2},
+                      [](const std::vector<LegRun>& runs, const SettingsView&) {
+                          const LegRun& run = runs[2];
+                          const double seconds = run.samples.empty() ? 0.0 : run.samples.back().seconds;
+                          return std::to_string(run.log.size()) + " lines, " + Number(run.logBytes / 1024.0, 1) +
+                                 " KB in " + Seconds(run, seconds);
+                      });
     out << "</tbody>\n</table>\n";
     return out.str();
+}
+
+// The runs that did not complete, each with what became of it.
+std::string Failures(const Course& course) {
+    std::ostringstream out;
+    std::size_t count = 0;
+    for (const auto* runs : {&course.yours, &course.defaults}) {
+        for (std::size_t i = 0; i < runs->size(); ++i) {
+            const LegRun& run = (*runs)[i];
+            if (!run.completed) {
+                ++count;
+                out << "<li><span class=\"run\">" << Html(Legs()[i].title)
+                    << (runs == &course.yours ? ", with your settings" : ", with the defaults")
+                    << "</span>: <span class=\"failure\">" << Html(run.failure) << "</span></li>\n";
+            }
+        }
+    }
+    if (count == 0) {
+        return "";
+    }
+    return "<section id=\"failures\">\n<h2>" + std::to_string(count) + " of the " +
+           std::to_string(course.yours.size() + course.defaults.size()) +
+           " runs of the jump course did not complete</h2>\n<p>The report shows no values for them. The preview "
+           "could not finish; what went wrong:</p>\n<ul>\n" + out.str() + "</ul>\n</section>\n";
 }
 
 std::string FileListing(const SettingsView& view) {
@@ -557,6 +613,9 @@ h1 { font-size: 1.5em; margin-bottom: 0.2em; }
 #problems h2 { margin: 0.2em 0 0.4em; font-size: 1.15em; }
 #problems li { margin: 0.3em 0; }
 #problems .where { font-weight: bold; }
+#failures { border: 2px solid #a00; background: #fdf0ee; padding: 0.6em 1em; border-radius: 6px; margin-top: 1em; }
+#failures h2 { margin: 0.2em 0 0.4em; font-size: 1.15em; }
+#failures .run { font-weight: bold; }
 #script-errors { display: none; border: 2px solid #a00; padding: 0.5em; color: #a00; }
 table.summary { border-collapse: collapse; width: 100%; margin: 0.5em 0 1em; }
 table.summary th, table.summary td { text-align: left; padding: 0.25em 0.5em; border-bottom: 1px solid #ddd;
@@ -641,8 +700,17 @@ const char* const script = R"(
 
 } // namespace
 
-std::string Report(const Course& course) {
+std::string Report(const Course& whole) {
     const auto& legs = Legs();
+    // A run that did not complete draws no curve: its frames are not what the plugin would play.
+    Course course = whole;
+    for (auto* runs : {&course.yours, &course.defaults}) {
+        for (auto& run : *runs) {
+            if (!run.completed) {
+                run.samples.clear();
+            }
+        }
+    }
     const SettingsView& view = course.settings;
     const Caps yourCaps{NumberInForce(view, "GeneralMajor", "MultiplierMaxThreshold"),
                         NumberInForce(view, "GeneralMajor", "FallspeedMultiplierMaxThreshold")};
@@ -680,8 +748,12 @@ std::string Report(const Course& course) {
         << Html(course.pluginPath) << "</p>\n<div id=\"script-errors\"></div>\n";
 
     out << "<section id=\"problems\"" << (view.problems.empty() ? " class=\"none\"" : "") << ">\n";
-    if (view.problems.empty()) {
+    const bool pluginRead = std::any_of(course.yours.begin(), course.yours.end(),
+                                        [](const LegRun& run) { return run.completed; });
+    if (view.problems.empty() && pluginRead) {
         out << "<h2>No settings problems</h2>\n<p>The plugin reads your file without a complaint.</p>\n";
+    } else if (view.problems.empty()) {
+        out << "<h2>No settings problems in the file itself</h2>\n";
     } else {
         out << "<h2>" << view.problems.size() << (view.problems.size() == 1 ? " settings problem" : " settings problems")
             << "</h2>\n<ul>\n";
@@ -691,7 +763,11 @@ std::string Report(const Course& course) {
         }
         out << "</ul>\n";
     }
-    out << "</section>\n";
+    if (!pluginRead && view.present) {
+        out << "<p class=\"note\">The plugin's own verdict on your file is missing: no run with your settings "
+               "completed (see below).</p>\n";
+    }
+    out << "</section>\n" << Failures(course);
     if (view.present) {
         out << FileListing(view);
     }

@@ -1,0 +1,114 @@
+// The preview's report made from a course whose runs are given here: a run that did not complete
+// is never summarised as numbers, only named with what became of it.
+#include "Preview.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace Sim::Preview;
+
+// A completed run: the bonus rises by `bonus` in the air and is gone two frames after landing.
+LegRun Run(const Leg& leg, double bonus) {
+    LegRun run;
+    run.plan = PlanLeg(leg, DefaultPace);
+    run.completed = true;
+    run.switchedOn = true;
+    run.polledKeys = {'T'};
+    run.padPolled = true;
+    run.sounds = {"OBJ_MQ104B_Computer_Repair"};
+    run.log = {"one line", "another line"};
+    run.logBytes = 3072;
+    for (int f = 1; f <= run.plan.frames; ++f) {
+        const bool raised = f >= run.plan.takeOff && f < run.plan.landing + 2;
+        run.samples.push_back({f, f * 0.05, BaseSpeed + (raised ? bonus : 0.0), BaseFall - (raised ? 10.0 : 0.0),
+                               f > run.plan.press ? 3.0 : BaseJump, "walking"});
+    }
+    return run;
+}
+
+Course TwoCourses() {
+    Course course;
+    course.settings.path = "Zephyrun.ini";
+    course.settings.present = true;
+    course.settings.parses = true;
+    for (const auto& s : KnownSettings()) {
+        course.settings.inForce[std::string(s.section) + "." + s.key] = s.defaultText;
+    }
+    for (const auto& leg : Legs()) {
+        course.yours.push_back(Run(leg, 50.0));
+        course.defaults.push_back(Run(leg, 40.0));
+    }
+    return course;
+}
+
+// The cells of the summary row named `what`, as text.
+std::vector<std::string> Cells(const std::string& html, const std::string& what) {
+    const std::regex row("<tr[^>]*><th>" + what + "</th><td>([^<]*)</td><td>([^<]*)</td></tr>");
+    std::smatch match;
+    if (!std::regex_search(html, match, row)) {
+        return {};
+    }
+    return {match[1], match[2]};
+}
+
+TEST(PreviewReport, SummarisesCompletedRuns) {
+    const std::string html = Report(TwoCourses());
+    EXPECT_EQ(Cells(html, "Peak speed"),
+              (std::vector<std::string>{"SPEEDMULT 150 (1.5 × the normal 100), Walking take-off",
+                                        "SPEEDMULT 140 (1.4 × the normal 100), Walking take-off"}));
+    EXPECT_EQ(Cells(html, "First-step bonus: Sprinting take-off, long flight"),
+              (std::vector<std::string>{"+50 SPEEDMULT, −10 FALLSPEEDMULT", "+40 SPEEDMULT, −10 FALLSPEEDMULT"}));
+    EXPECT_EQ(html.find("did not complete"), std::string::npos);
+}
+
+TEST(PreviewReport, NamesAFailedRunAndShowsNoValueOfIt) {
+    Course course = TwoCourses();
+    // A run that crashed part way, with frames of its own that must not show as results.
+    LegRun& failed = course.yours[2];
+    failed.completed = false;
+    failed.failure = "the run crashed: access violation";
+    for (auto& s : failed.samples) {
+        s.speed = 777.25;
+    }
+    const std::string html = Report(course);
+    EXPECT_NE(html.find("1 of the 10 runs of the jump course did not complete"), std::string::npos);
+    EXPECT_NE(html.find("Sprinting take-off, long flight, with your settings</span>: <span class=\"failure\">the "
+                        "run crashed: access violation"),
+              std::string::npos);
+    const std::string none = "no result: the run “Sprinting take-off, long flight” did not complete";
+    EXPECT_EQ(Cells(html, "Peak speed"),
+              (std::vector<std::string>{none, "SPEEDMULT 140 (1.4 × the normal 100), Walking take-off"}));
+    for (const char* row : {"First-step bonus: Sprinting take-off, long flight",
+                            "Bonus gone: Sprinting take-off, long flight",
+                            "Log written during the sprinting take-off&#39;s run"}) {
+        const auto cells = Cells(html, row);
+        ASSERT_EQ(cells.size(), 2u) << row;
+        EXPECT_EQ(cells[0], none) << row;
+        EXPECT_EQ(cells[1].find("no result"), std::string::npos) << row;
+    }
+    // Nowhere on the page, the charts' data included.
+    EXPECT_EQ(html.find("777"), std::string::npos);
+    // The other runs are summarised as before.
+    EXPECT_EQ(Cells(html, "First-step bonus: Walking take-off")[0], "+50 SPEEDMULT, −10 FALLSPEEDMULT");
+}
+
+TEST(PreviewReport, WithoutACompletedRunThePluginsVerdictIsMissing) {
+    Course course = TwoCourses();
+    for (auto& run : course.yours) {
+        run.completed = false;
+        run.failure = "the run could not be started";
+    }
+    const std::string html = Report(course);
+    EXPECT_EQ(html.find("The plugin reads your file without a complaint"), std::string::npos);
+    EXPECT_NE(html.find("The plugin's own verdict on your file is missing"), std::string::npos);
+    EXPECT_NE(html.find("5 of the 10 runs of the jump course did not complete"), std::string::npos);
+    EXPECT_EQ(Cells(html, "Frame pace \\(TimePerFrame\\)")[0],
+              "no result: the run “Walking take-off” did not complete");
+}
+
+} // namespace

@@ -1,0 +1,20 @@
+# Runs the preview with a plugin library that cannot be loaded: every run of the course fails, so
+# the preview must end with exit code 1 and still write its report, which names the failed runs.
+#   cmake "-DSIM=command|of|the|simulator" -DINI=file -DREPORT=file -DWORK=dir -P RunFailing.cmake
+string(REPLACE "|" ";" sim "${SIM}")
+file(REMOVE_RECURSE "${WORK}")
+file(REMOVE "${REPORT}")
+set(plugin "${WORK}/plugin/Zephyrun.dll")
+file(WRITE "${plugin}" "not a library\n")
+execute_process(COMMAND ${sim} --ini "${INI}" --plugin "${plugin}" --report "${REPORT}" --work "${WORK}/runs"
+  RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+if(NOT result EQUAL 1)
+  message(FATAL_ERROR "the preview ended with ${result} instead of 1:\n${output}\n${errors}")
+endif()
+if(NOT EXISTS "${REPORT}")
+  message(FATAL_ERROR "the preview wrote no report:\n${output}\n${errors}")
+endif()
+string(FIND "${output}" "did not complete" said)
+if(said EQUAL -1)
+  message(FATAL_ERROR "the preview did not say that runs did not complete:\n${output}")
+endif()
