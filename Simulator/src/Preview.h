@@ -94,7 +94,9 @@ struct SettingsView {
     bool present = false;
     bool parses = false;
     std::string bytes;
+    std::string listing; // the file as UTF-8 text to show, whatever its encoding
     std::vector<Problem> problems;
+    std::vector<Problem> notes; // what the plugin does with a value, where it is no mistake
     // The value in force for each setting, as the plugin stored it (its trace lines) or the default.
     std::map<std::string, std::string> inForce; // "Section.Key" -> text
 };

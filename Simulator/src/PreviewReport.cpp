@@ -590,7 +590,7 @@ std::string FileListing(const SettingsView& view) {
     }
     std::ostringstream out;
     out << "<details class=\"file\"><summary>Your settings file, line by line</summary>\n<ol class=\"lines\">\n";
-    std::istringstream text(view.bytes);
+    std::istringstream text(view.listing);
     std::string line;
     for (int number = 1; std::getline(text, line); ++number) {
         if (!line.empty() && line.back() == '\r') {
@@ -613,6 +613,9 @@ h1 { font-size: 1.5em; margin-bottom: 0.2em; }
 #problems h2 { margin: 0.2em 0 0.4em; font-size: 1.15em; }
 #problems li { margin: 0.3em 0; }
 #problems .where { font-weight: bold; }
+#notes { border: 2px solid #2e6da4; background: #eef4fb; padding: 0.6em 1em; border-radius: 6px; margin-top: 1em; }
+#notes h2 { margin: 0.2em 0 0.4em; font-size: 1.15em; }
+#notes .line { font-weight: bold; }
 #failures { border: 2px solid #a00; background: #fdf0ee; padding: 0.6em 1em; border-radius: 6px; margin-top: 1em; }
 #failures h2 { margin: 0.2em 0 0.4em; font-size: 1.15em; }
 #failures .run { font-weight: bold; }
@@ -767,7 +770,17 @@ std::string Report(const Course& whole) {
         out << "<p class=\"note\">The plugin's own verdict on your file is missing: no run with your settings "
                "completed (see below).</p>\n";
     }
-    out << "</section>\n" << Failures(course);
+    out << "</section>\n";
+    if (!view.notes.empty()) {
+        out << "<section id=\"notes\">\n<h2>Good to know</h2>\n<ul>\n";
+        for (const auto& n : view.notes) {
+            out << "<li class=\"info\"><span class=\"line\">"
+                << (n.line > 0 ? "Line " + std::to_string(n.line) : "The file") << ":</span> " << Html(n.text)
+                << "</li>\n";
+        }
+        out << "</ul>\n</section>\n";
+    }
+    out << Failures(course);
     if (view.present) {
         out << FileListing(view);
     }

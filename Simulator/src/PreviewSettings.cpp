@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <sstream>
 
 namespace Sim::Preview {
@@ -43,8 +45,185 @@ std::string Quoted(const std::string& text) {
     return "\"" + Shown(text) + "\"";
 }
 
-std::string Assignment(const std::string& key, const std::string& text) {
-    return key + " = " + Quoted(text);
+std::string Trim(const std::string& text) {
+    const auto first = text.find_first_not_of(" \t");
+    return first == std::string::npos ? "" : text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+bool Contains(const std::string& text, const char* part) {
+    return text.find(part) != std::string::npos;
+}
+
+// The file's lines as bytes, without their line ends.
+std::vector<std::string> Lines(const std::string& bytes) {
+    std::vector<std::string> lines;
+    std::istringstream text(bytes);
+    for (std::string line; std::getline(text, line);) {
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// The byte where the parser's column (counted in characters, from 1) begins.
+std::size_t ByteOfColumn(const std::string& line, std::size_t column) {
+    std::size_t at = 0;
+    for (std::size_t c = 1; c < column && at < line.size(); ++c) {
+        ++at;
+        while (at < line.size() && (static_cast<unsigned char>(line[at]) & 0xC0) == 0x80) {
+            ++at;
+        }
+    }
+    return at;
+}
+
+// A value as the file wrote it ("\"", '\t' stay so), or its text quoted when it spans lines.
+std::string Written(const toml::node& node, const std::string& text, const std::vector<std::string>& lines) {
+    const auto& region = node.source();
+    if (region.begin.line == region.end.line && region.begin.line >= 1 && region.begin.line <= lines.size()) {
+        const std::string& line = lines[region.begin.line - 1];
+        const std::size_t from = ByteOfColumn(line, region.begin.column);
+        const std::size_t to = ByteOfColumn(line, region.end.column);
+        if (to > from && (line[from] == '"' || line[from] == '\'')) {
+            return Shown(line.substr(from, to - from));
+        }
+    }
+    return Quoted(text);
+}
+
+// The length of a valid UTF-8 sequence at `at`, 0 when there is none.
+std::size_t Utf8Length(const std::string& bytes, std::size_t at) {
+    const auto byte = [&](std::size_t i) { return i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : 0u; };
+    const unsigned lead = byte(at);
+    if (lead < 0x80) {
+        return 1;
+    }
+    const std::size_t length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
+                               : lead >= 0xF0 && lead <= 0xF4                                   ? 4
+                                                                                                 : 0;
+    if (length == 0) {
+        return 0;
+    }
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((byte(at + i) & 0xC0) != 0x80) {
+            return 0;
+        }
+    }
+    const unsigned second = byte(at + 1);
+    if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second >= 0xA0) || (lead == 0xF0 && second < 0x90) ||
+        (lead == 0xF4 && second >= 0x90)) {
+        return 0; // an overlong form, a surrogate or beyond U+10FFFF
+    }
+    return length;
+}
+
+std::optional<std::size_t> FirstNotUtf8(const std::string& bytes) {
+    for (std::size_t at = 0; at < bytes.size();) {
+        const std::size_t length = Utf8Length(bytes, at);
+        if (length == 0) {
+            return at;
+        }
+        at += length;
+    }
+    return std::nullopt;
+}
+
+// Notepad's "Unicode": a byte-order mark, or (without one) every other byte 0 in ASCII text.
+std::optional<bool> Utf16BigEndian(const std::string& bytes) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    if (bytes.size() >= 2 && byte(0) == 0xFF && byte(1) == 0xFE) {
+        return false;
+    }
+    if (bytes.size() >= 2 && byte(0) == 0xFE && byte(1) == 0xFF) {
+        return true;
+    }
+    if (bytes.size() >= 4 && bytes.size() % 2 == 0) {
+        if (byte(0) != 0 && byte(1) == 0 && byte(2) != 0 && byte(3) == 0) {
+            return false;
+        }
+        if (byte(0) == 0 && byte(1) != 0 && byte(2) == 0 && byte(3) != 0) {
+            return true;
+        }
+    }
+    return std::nullopt;
+}
+
+void AppendUtf8(std::string& out, std::uint32_t c) {
+    if (c < 0x80) {
+        out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+}
+
+// The file as text to show: UTF-16 decoded, a UTF-8 byte-order mark left out, and every byte that is
+// not UTF-8 shown as U+FFFD.
+std::string ListingText(const std::string& bytes) {
+    std::string out;
+    if (const auto bigEndian = Utf16BigEndian(bytes)) {
+        const std::size_t start = static_cast<unsigned char>(bytes[0]) >= 0xFE ? 2 : 0;
+        auto unit = [&](std::size_t i) -> std::uint32_t {
+            const auto a = static_cast<unsigned char>(bytes[i]);
+            const auto b = static_cast<unsigned char>(bytes[i + 1]);
+            return *bigEndian ? (a << 8 | b) : (b << 8 | a);
+        };
+        for (std::size_t i = start; i + 1 < bytes.size(); i += 2) {
+            std::uint32_t c = unit(i);
+            if (c >= 0xD800 && c <= 0xDBFF && i + 3 < bytes.size() && unit(i + 2) >= 0xDC00 && unit(i + 2) <= 0xDFFF) {
+                c = 0x10000 + ((c - 0xD800) << 10) + (unit(i + 2) - 0xDC00);
+                i += 2;
+            } else if (c >= 0xD800 && c <= 0xDFFF) {
+                c = 0xFFFD;
+            }
+            AppendUtf8(out, c);
+        }
+        return out;
+    }
+    std::size_t at = bytes.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0;
+    while (at < bytes.size()) {
+        const std::size_t length = Utf8Length(bytes, at);
+        if (length == 0) {
+            out += "\uFFFD";
+            ++at;
+        } else {
+            out.append(bytes, at, length);
+            at += length;
+        }
+    }
+    return out;
+}
+
+// One character of a text as a player would name it.
+std::string CharacterAt(const std::string& text, std::size_t at) {
+    const auto c = static_cast<unsigned char>(text[at]);
+    if (c == ' ') {
+        return "a blank";
+    }
+    if (c < 0x20 || c == 0x7F) {
+        return "the control character " + Shown(text.substr(at, 1));
+    }
+    const std::size_t length = std::max<std::size_t>(1, Utf8Length(text, at));
+    return "\"" + text.substr(at, length) + "\"";
+}
+
+std::size_t Characters(const std::string& text) {
+    std::size_t count = 0;
+    for (unsigned char c : text) {
+        count += (c & 0xC0) != 0x80;
+    }
+    return count;
 }
 
 int LineOf(const toml::node& node) {
@@ -126,20 +305,26 @@ int Key1Code(const std::string& text, const std::string& modifierText, const Leg
     return text.empty() ? 0 : static_cast<unsigned char>(text[0]);
 }
 
-void KeyTrap(const std::string& text, const std::string& modifierText, const LegRun& run, int line,
-             std::vector<Problem>& problems) {
+void KeyTrap(const std::string& text, const std::string& written, const std::string& modifierText, const LegRun& run,
+             int line, SettingsView& view) {
     if (text == "None" || IsCapitalOrDigit(text) || text.empty()) {
         return;
     }
     const int code = Key1Code(text, modifierText, run);
-    std::string message = Assignment("SpeedManagerKey1", text) + " is not the key it looks like: the plugin listens to " +
+    // The two documented key texts that are no letter: information, not a problem.
+    if (text == " " || text == "\t") {
+        view.notes.push_back({line, "SpeedManagerKey1 = " + written + (text == " " ? " (one blank)" : "") +
+                                        " is " + KeyName(code) + ", as the README's key table says."});
+        return;
+    }
+    std::string message = "SpeedManagerKey1 = " + written + " is not the key it looks like: the plugin listens to " +
                           KeyName(code) + ". Only the first character counts, and it is read as a Windows key code: " +
                           "capital letters and digits are their own keys, most other characters are other keys.";
     const bool functionKey = text.size() >= 2 && (text[0] == 'F' || text[0] == 'f') &&
                              std::all_of(text.begin() + 1, text.end(), ::isdigit);
     const int number = functionKey ? std::atoi(text.c_str() + 1) : 0;
     if (functionKey && number >= 1 && number <= 12) {
-        message += " The key " + text + " is written as the character of its key code: " +
+        message += " The key " + Shown(text) + " is written as the character of its key code: " +
                    Quoted(std::string(1, static_cast<char>(0x6F + number))) + ".";
     } else if (Lower(text) == "none") {
         message += " Only \"None\", written exactly so, means no key.";
@@ -149,22 +334,24 @@ void KeyTrap(const std::string& text, const std::string& modifierText, const Leg
             message += " For the " + std::string(1, first) + " key write " + Quoted(std::string(1, first)) + ".";
         }
     }
-    problems.push_back({line, message});
+    view.problems.push_back({line, message});
 }
 
 // Traps of the texts the plugin reads silently.
-void TextTraps(const KnownSetting& s, const std::string& text, const toml::table& section, const LegRun& run,
-               int line, std::vector<Problem>& problems) {
+void TextTraps(const KnownSetting& s, const std::string& text, const std::string& written, const toml::table& section,
+               const LegRun& run, int line, SettingsView& view) {
+    std::vector<Problem>& problems = view.problems;
     const std::string key = s.key;
+    const std::string shown = key + " = " + written;
     if (s.kind == 'b') {
         if (text != "true" && text != "True" && text != "false" && text != "False") {
-            problems.push_back({line, Assignment(key, text) + " switches it off: only \"true\" or \"True\" switch on, " +
+            problems.push_back({line, shown + " switches it off: only \"true\" or \"True\" switch on, " +
                                           "any other text means false."});
         }
         return;
     }
     if (key == "SpeedManagerKey1") {
-        KeyTrap(text, section["SpeedManagerKey2"].value_or(std::string("T")), run, line, problems);
+        KeyTrap(text, written, section["SpeedManagerKey2"].value_or(std::string("T")), run, line, view);
     } else if (key == "SpeedManagerKey2") {
         const std::string upper = [&] {
             std::string u = text;
@@ -175,10 +362,10 @@ void TextTraps(const KnownSetting& s, const std::string& text, const toml::table
         }();
         if (text != "SHIFT" && text != "CTRL" && text != "ALT" && text != "T" && text != "None") {
             if (upper == "SHIFT" || upper == "CTRL" || upper == "ALT") {
-                problems.push_back({line, Assignment(key, text) + " means no key to hold: write " + Quoted(upper) +
+                problems.push_back({line, shown + " means no key to hold: write " + Quoted(upper) +
                                               " in capitals."});
             } else {
-                problems.push_back({line, Assignment(key, text) + " means no key to hold: only \"SHIFT\", \"CTRL\" " +
+                problems.push_back({line, shown + " means no key to hold: only \"SHIFT\", \"CTRL\" " +
                                               "or \"ALT\" name one."});
             }
         }
@@ -187,7 +374,7 @@ void TextTraps(const KnownSetting& s, const std::string& text, const toml::table
         const bool known = std::find_if(std::begin(buttons), std::end(buttons),
                                         [&](const char* b) { return text == b; }) != std::end(buttons);
         if (!known && text != "None") {
-            std::string message = Assignment(key, text) + " means no gamepad button: only \"LB\", \"RB\", \"A\", " +
+            std::string message = shown + " means no gamepad button: only \"LB\", \"RB\", \"A\", " +
                                   "\"B\", \"X\", \"Y\", \"LT\" or \"RT\", written exactly so, name one.";
             const auto first = text.find_first_not_of(' ');
             const std::string trimmed =
@@ -216,7 +403,7 @@ void TextTraps(const KnownSetting& s, const std::string& text, const toml::table
         }
         const std::string number(begin, static_cast<std::size_t>(end - begin));
         const std::string rest(end);
-        std::string message = Assignment(key, text) + ": the plugin reads only the number at its start, " + number +
+        std::string message = shown + ": the plugin reads only the number at its start, " + number +
                               ", and ignores " + Quoted(rest) + ".";
         if (s.kind == 'f' && rest[0] == ',') {
             message += " Numbers take a point, not a comma.";
@@ -227,7 +414,8 @@ void TextTraps(const KnownSetting& s, const std::string& text, const toml::table
     }
 }
 
-void FileChecks(const toml::table& root, const LegRun& run, std::vector<Problem>& problems) {
+void FileChecks(const toml::table& root, const LegRun& run, const std::vector<std::string>& lines, SettingsView& view) {
+    std::vector<Problem>& problems = view.problems;
     for (const auto& [name, node] : root) {
         const std::string k(name.str());
         const int line = LineOf(node);
@@ -294,7 +482,7 @@ void FileChecks(const toml::table& root, const LegRun& run, std::vector<Problem>
                 problems.push_back({line, key + " is empty, so " + KeepsEarlier(*s) + "."});
                 continue;
             }
-            TextTraps(*s, text, *table, run, line, problems);
+            TextTraps(*s, text, Written(node, text, lines), *table, run, line, view);
         }
     }
 }
@@ -317,8 +505,45 @@ std::string Between(const std::string& text, const std::string& from, const std:
     return text.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
 }
 
+// Why the plugin refused a text that goes into a console command, by its own rules: an effect
+// shader's form ID is 1 to 8 hexadecimal digits, a sound name up to 128 ASCII letters, digits, "_",
+// "." and "-".
+std::string CommandTextRefusal(const std::string& key, const std::string& text) {
+    const bool formID = key == "EffectShaderFormIDForSpeedUp";
+    const std::size_t most = formID ? 8 : 128;
+    auto allowed = [&](unsigned char c) {
+        return std::isxdigit(c) || (!formID && (std::isalnum(c) || c == '_' || c == '.' || c == '-'));
+    };
+    std::string rule = formID ? "a form ID is 1 to 8 hexadecimal digits (0 to 9, a to f) and nothing else"
+                              : "a sound name is up to 128 ASCII letters, digits, \"_\", \".\" and \"-\", and "
+                                "nothing else";
+    std::vector<std::string> breaks;
+    std::string digits = text;
+    if (formID && (text.rfind("0x", 0) == 0 || text.rfind("0X", 0) == 0)) {
+        digits = text.substr(2);
+        breaks.push_back("begins with \"" + text.substr(0, 2) + "\" (leave it out" +
+                         (digits.empty() ? ")" : ": write " + Quoted(digits) + ")"));
+    }
+    const std::size_t length = Characters(digits);
+    if (length > most) {
+        breaks.push_back("is " + std::to_string(length) + " characters long");
+    }
+    for (std::size_t at = 0; at < digits.size(); ++at) {
+        if (!allowed(static_cast<unsigned char>(digits[at]))) {
+            breaks.push_back("holds " + CharacterAt(digits, at));
+            break;
+        }
+    }
+    std::string because;
+    for (std::size_t i = 0; i < breaks.size(); ++i) {
+        because += (i == 0 ? "" : " and ") + breaks[i];
+    }
+    return rule + (because.empty() ? "" : "; this one " + because);
+}
+
 // What the plugin itself wrote about the settings while it read them.
-void PluginLines(const std::vector<std::string>& log, const toml::table* root, bool parses, SettingsView& view) {
+void PluginLines(const std::vector<std::string>& log, const toml::table* root, const std::vector<std::string>& lines,
+                 bool parses, SettingsView& view) {
     const std::string prefix = "Zephyrun: Category:";
     for (const auto& message : log) {
         if (message.rfind(prefix, 0) == 0) {
@@ -343,9 +568,10 @@ void PluginLines(const std::vector<std::string>& log, const toml::table* root, b
             std::string key = Between(message, "SettingName:", "");
             key = key.substr(0, key.find_first_of(", "));
             const KnownSetting* s = FindSetting(section, key);
-            const int line = root ? LineOfSetting(*root, section, key) : 0;
-            const std::string text = root ? (*root)[section][key].value_or(std::string()) : std::string();
-            const std::string shown = Assignment(key, text);
+            const toml::node* node = root ? (*root)[section][key].node() : nullptr;
+            const int line = node ? LineOf(*node) : 0;
+            const std::string text = node ? node->value_or(std::string()) : std::string();
+            const std::string shown = key + " = " + (node ? Written(*node, text, lines) : Quoted(text));
             const std::string keeps = s ? KeepsEarlier(*s) : "the plugin keeps its earlier value";
             if (message.rfind("can't parse value:", 0) == 0) {
                 const bool whole = message.find(" to int in ") != std::string::npos;
@@ -353,9 +579,8 @@ void PluginLines(const std::vector<std::string>& log, const toml::table* root, b
                                                    " (or is too large), so " + keeps + "."});
             } else if (message.rfind("can't accept value:", 0) == 0 &&
                        message.find("for console command") != std::string::npos) {
-                view.problems.push_back({line, shown + " is refused: it holds a character that would change the " +
-                                                   "game's console command (a quote, a semicolon, a control " +
-                                                   "character, or a blank in a form ID), so " + keeps + "."});
+                view.problems.push_back({line, shown + " is refused, so " + keeps + ": " +
+                                                   CommandTextRefusal(key, text.substr(0, text.find('\0'))) + "."});
             } else if (message.rfind("can't accept value:", 0) == 0 && message.find(", must be ") != std::string::npos) {
                 view.problems.push_back({line, shown + " is refused: it must be " + Between(message, ", must be ", "") +
                                                    ", so " + keeps + "."});
@@ -369,6 +594,155 @@ void PluginLines(const std::vector<std::string>& log, const toml::table* root, b
             view.problems.push_back({line, "The plugin says: " + message + "."});
         }
     }
+}
+
+// The value of a setting the file gives, as the plugin stored it, with the file's line and text.
+struct Given {
+    int line = 0;
+    std::string written;
+    double number = 0.0;
+};
+std::optional<Given> GivenNumber(const toml::table& root, const std::vector<std::string>& lines,
+                                 const SettingsView& view, const char* section, const char* key) {
+    const toml::node* node = root[section][key].node();
+    if (!node || !node->is_string()) {
+        return std::nullopt;
+    }
+    return Given{LineOf(*node), std::string(key) + " = " + Written(*node, node->value_or(std::string()), lines),
+                 NumberInForce(view, section, key)};
+}
+
+// Values the plugin takes that do more, or less, than a player may think.
+void ValueNotes(const toml::table& root, const std::vector<std::string>& lines, SettingsView& view) {
+    if (const auto pace = GivenNumber(root, lines, view, "GeneralMinor", "TimePerFrame"); pace && pace->number == 0) {
+        view.problems.push_back({pace->line, pace->written + " means no pause at all between the plugin's frames: it "
+                                                             "then keeps one processor core busy the whole time the "
+                                                             "game runs, and its rates, which count frames, act as "
+                                                             "fast as that core allows. The default is \"50\"."});
+    }
+    if (const auto level = GivenNumber(root, lines, view, "Debug", "LogLevel"); level && level->number < 0) {
+        view.notes.push_back({level->line, level->written + " is below 0: the log holds what \"0\" writes but the "
+                                                            "values of every frame (the console commands are there, "
+                                                            "the \"debug:type:...\", \"SpeedAdjuster: ...\" and "
+                                                            "\"jumpMult: ...\" lines are not)."});
+    }
+    if (const auto count = GivenNumber(root, lines, view, "GeneralMajor", "SlidingBonusCount");
+        count && count->number < 0) {
+        view.notes.push_back({count->line, count->written + " is below 0: there is no sliding bonus at all, as "
+                                                            "with \"0\"."});
+    }
+}
+
+// The line of a table header or a key in the file before `before`, 0 when there is none.
+int EarlierLine(const std::vector<std::string>& lines, int before, const std::string& table, const std::string& key) {
+    std::string current;
+    for (int n = 1; n < before && n <= static_cast<int>(lines.size()); ++n) {
+        const std::string line = Trim(lines[n - 1]);
+        if (!line.empty() && line[0] == '[') {
+            current = Trim(line.substr(1, line.find(']') - 1));
+            if (key.empty() && current == table) {
+                return n;
+            }
+        } else if (!key.empty() && current == table && line.find('=') != std::string::npos &&
+                   Trim(line.substr(0, line.find('='))) == key) {
+            return n;
+        }
+    }
+    return 0;
+}
+
+// The table the line lies in.
+std::string TableOf(const std::vector<std::string>& lines, int line) {
+    for (int n = std::min(line, static_cast<int>(lines.size())); n >= 1; --n) {
+        const std::string text = Trim(lines[n - 1]);
+        if (!text.empty() && text[0] == '[') {
+            return Trim(text.substr(1, text.find(']') - 1));
+        }
+    }
+    return "";
+}
+
+// The commonest mistakes that make a file no TOML, each in a plain sentence; empty for others.
+std::string PlainMistake(const std::string& description, int line, const std::vector<std::string>& lines) {
+    const std::string text = line >= 1 && line <= static_cast<int>(lines.size()) ? lines[line - 1] : "";
+    const auto equals = text.find('=');
+    const std::string key = equals == std::string::npos ? "" : Trim(text.substr(0, equals));
+    const std::string value = equals == std::string::npos ? "" : Trim(text.substr(equals + 1));
+    const auto control = std::find_if(text.begin(), text.end(), [](char c) {
+        return (static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7F;
+    });
+    if (control != text.end()) {
+        return "Line " + std::to_string(line) + " holds an invisible control character, " +
+               Shown(std::string(1, *control)) + ", which a settings file may not hold: delete it.";
+    }
+    if ((Contains(description, "control characters") || Contains(description, "end-of-file")) && !key.empty() &&
+        !value.empty() && (value[0] == '"' || value[0] == '\'')) {
+        return "The text of " + key + " is not closed: its closing quote is missing. Write " + key + " = " +
+               Shown(value) + std::string(1, value[0]) + ".";
+    }
+    if (Contains(description, "could not determine value type") && !key.empty() && !value.empty()) {
+        static const char* const curly[] = {"\u201c", "\u201d", "\u201e", "\u2018", "\u2019", "\u00ab", "\u00bb"};
+        std::string straight = value;
+        bool curlyQuotes = false;
+        for (const char* q : curly) {
+            for (auto at = straight.find(q); at != std::string::npos; at = straight.find(q)) {
+                straight.replace(at, std::string(q).size(), "\"");
+                curlyQuotes = true;
+            }
+        }
+        if (curlyQuotes) {
+            return key + " = " + Shown(value) + " is written with curly quotes: the plugin needs straight ones. " +
+                   "Write " + key + " = " + Shown(straight) + ".";
+        }
+        return key + " = " + Shown(value) + " is not in quotes: every value is written in quotes. Write " + key +
+               " = \"" + Shown(value) + "\".";
+    }
+    if (Contains(description, "saw ';'")) {
+        return "A comment begins with #, not with ; (the file is not an INI file, whatever its name): write # "
+               "instead of ;.";
+    }
+    if (Contains(description, "cannot redefine existing table")) {
+        const std::string table = Between(description, "table '", "'");
+        const int first = EarlierLine(lines, line, table, "");
+        return "The table [" + table + "] stands twice" +
+               (first ? " (first on line " + std::to_string(first) + ")" : "") + ": put all its settings under one [" +
+               table + "].";
+    }
+    if (Contains(description, "cannot redefine existing")) {
+        const std::string name = Between(description, " '", "'");
+        const std::string table = TableOf(lines, line);
+        const int first = EarlierLine(lines, line, table, name);
+        return name + " is given twice" + (table.empty() ? "" : " under [" + table + "]") +
+               (first ? " (first on line " + std::to_string(first) + ")" : "") + ": keep one of them.";
+    }
+    return "";
+}
+
+// A file the plugin cannot read as TOML, in plain words where the mistake is a common one.
+Problem NotToml(const std::string& bytes, const toml::parse_error& error, const std::vector<std::string>& lines) {
+    const auto& at = error.source().begin;
+    const std::string description(error.description());
+    const std::string parser = " The parser says: " + description + " (line " + std::to_string(at.line) +
+                               ", column " + std::to_string(at.column) + ").";
+    const std::string ignored = " The plugin ignores the whole file, so every setting keeps its default and your "
+                                "curves below are the default ones.";
+    if (Utf16BigEndian(bytes)) {
+        return {0, "The file is saved as UTF-16 (Notepad's 'Unicode'): save it as UTF-8 (in Notepad: Save as, "
+                   "Encoding UTF-8)." + ignored + parser};
+    }
+    if (const auto bad = FirstNotUtf8(bytes)) {
+        const int line = 1 + static_cast<int>(std::count(bytes.begin(), bytes.begin() + *bad, '\n'));
+        return {line, "The file holds a character that is not UTF-8 on line " + std::to_string(line) +
+                          " (a file saved in the ANSI code page, for instance an accented letter): save it as "
+                          "UTF-8." + ignored + parser};
+    }
+    const int line = static_cast<int>(at.line);
+    const std::string plain = PlainMistake(description, line, lines);
+    if (plain.empty()) {
+        return {line, "The file is not valid TOML: " + description + " (line " + std::to_string(at.line) +
+                          ", column " + std::to_string(at.column) + ")." + ignored};
+    }
+    return {line, plain + ignored + parser};
 }
 
 } // namespace
@@ -425,29 +799,36 @@ SettingsView ExamineSettings(const std::string& path, bool present, const std::s
                                         ": the plugin uses its defaults, which is what the course shows."});
         return view;
     }
+    view.listing = ListingText(bytes);
+    const std::vector<std::string> lines = Lines(bytes);
     toml::table root;
     try {
         root = toml::parse(bytes, path);
         view.parses = true;
     } catch (const toml::parse_error& error) {
-        const auto& at = error.source().begin;
-        view.problems.push_back({static_cast<int>(at.line),
-                                 "The file is not valid TOML: " + std::string(error.description()) + " (line " +
-                                     std::to_string(at.line) + ", column " + std::to_string(at.column) +
-                                     "). The plugin ignores the whole file, so every setting keeps its default and "
-                                     "your curves below are the default ones."});
+        view.problems.push_back(NotToml(bytes, error, lines));
     }
     if (view.parses) {
-        FileChecks(root, firstLeg, view.problems);
+        FileChecks(root, firstLeg, lines, view);
     }
-    PluginLines(firstLeg.log, view.parses ? &root : nullptr, view.parses, view);
+    PluginLines(firstLeg.log, view.parses ? &root : nullptr, lines, view.parses, view);
+    if (view.parses) {
+        ValueNotes(root, lines, view);
+        if (root.empty()) {
+            view.notes.push_back({0, Trim(ListingText(bytes)).find_first_not_of("\r\n") == std::string::npos
+                                         ? "The file is empty: every setting at its default."
+                                         : "The file sets nothing (it holds only comments and blank lines): every "
+                                           "setting at its default."});
+        }
+    }
     if (!firstLeg.switchedOn && firstLeg.completed) {
         view.problems.push_back({0, "With these settings the speed-up cannot be switched on: pressing every key and "
                                     "button at once did not start it. SpeedManagerKey1, SpeedManagerKey2 and "
                                     "ControllerButton bind nothing."});
     }
-    std::stable_sort(view.problems.begin(), view.problems.end(),
-                     [](const Problem& a, const Problem& b) { return a.line < b.line; });
+    const auto byLine = [](const Problem& a, const Problem& b) { return a.line < b.line; };
+    std::stable_sort(view.problems.begin(), view.problems.end(), byLine);
+    std::stable_sort(view.notes.begin(), view.notes.end(), byLine);
     return view;
 }
 
