@@ -168,8 +168,8 @@ void AppendUtf8(std::string& out, std::uint32_t c) {
     }
 }
 
-// The file as text to show: UTF-16 decoded, a UTF-8 byte-order mark left out, and every byte that is
-// not UTF-8 shown as U+FFFD.
+// The file as text to show: UTF-16 decoded, a UTF-8 byte-order mark left out, every byte that is not
+// UTF-8 shown as U+FFFD, and DEL, which shows nothing, as \u007F.
 std::string ListingText(const std::string& bytes) {
     std::string out;
     if (const auto bigEndian = Utf16BigEndian(bytes)) {
@@ -197,6 +197,9 @@ std::string ListingText(const std::string& bytes) {
         if (length == 0) {
             out += "\uFFFD";
             ++at;
+        } else if (bytes[at] == 0x7F) {
+            out += "\\u007F"; // DEL shows nothing
+            ++at;
         } else {
             out.append(bytes, at, length);
             at += length;
@@ -210,6 +213,9 @@ std::string CharacterAt(const std::string& text, std::size_t at) {
     const auto c = static_cast<unsigned char>(text[at]);
     if (c == ' ') {
         return "a blank";
+    }
+    if (c == '"' || c == '\\') {
+        return c == '"' ? "a double quote" : "a backslash";
     }
     if (c < 0x20 || c == 0x7F) {
         return "the control character " + Shown(text.substr(at, 1));
@@ -575,8 +581,12 @@ void PluginLines(const std::vector<std::string>& log, const toml::table* root, c
             const std::string keeps = s ? KeepsEarlier(*s) : "the plugin keeps its earlier value";
             if (message.rfind("can't parse value:", 0) == 0) {
                 const bool whole = message.find(" to int in ") != std::string::npos;
-                view.problems.push_back({line, shown + " cannot be read as " + (whole ? "a whole number" : "a number") +
-                                                   " (or is too large), so " + keeps + "."});
+                view.problems.push_back(
+                    {line, shown + " cannot be read as " +
+                               (whole ? "a whole number (or lies outside -2147483648 to 2147483647)"
+                                      : "a number (or lies beyond what a float holds: above about 3.4e38, or "
+                                        "nearer to 0 than about 1.2e-38)") +
+                               ", so " + keeps + "."});
             } else if (message.rfind("can't accept value:", 0) == 0 &&
                        message.find("for console command") != std::string::npos) {
                 view.problems.push_back({line, shown + " is refused, so " + keeps + ": " +
@@ -672,8 +682,8 @@ std::string PlainMistake(const std::string& description, int line, const std::ve
         return (static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7F;
     });
     if (control != text.end()) {
-        return "Line " + std::to_string(line) + " holds an invisible control character, " +
-               Shown(std::string(1, *control)) + ", which a settings file may not hold: delete it.";
+        return "The line holds an invisible control character, " + Shown(std::string(1, *control)) +
+               (*control == 0x7F ? " (DEL)" : "") + ", which a settings file may not hold: delete it.";
     }
     if ((Contains(description, "control characters") || Contains(description, "end-of-file")) && !key.empty() &&
         !value.empty() && (value[0] == '"' || value[0] == '\'')) {
