@@ -347,6 +347,23 @@ std::vector<ReferenceLine> ReferenceLines(const Caps& yours, const Caps& default
     return lines;
 }
 
+// jumpMult below 0 while sprinting or sliding is the game's own damage command at work, not a fault.
+std::string JumpDipNote(const LegRun& yours, const LegRun& defaults) {
+    for (const LegRun* run : {&yours, &defaults}) {
+        for (const auto& s : run->samples) {
+            const bool fast = s.movement.find("sprinting") != std::string::npos ||
+                              s.movement.find("sliding") != std::string::npos;
+            if (fast && s.jump < 0.0) {
+                return "<p class=\"note jump-dip\">jumpMult dips below 0 here for a frame: while you sprint or slide, "
+                       "the plugin takes the raised jump back with the game's own damage command (damageav) before "
+                       "it sets jumpMult to 0, so the game holds minus the raised value until the next frame "
+                       "restores it.</p>\n";
+            }
+        }
+    }
+    return "";
+}
+
 std::string LegCharts(std::size_t index, const Leg& leg, const LegRun& yours, const LegRun& defaults,
                       const Caps& yourCaps, const Caps& defaultCaps, const Scale& speedScale, const Scale& jumpScale) {
     const Measures my = Measure(yours);
@@ -395,7 +412,8 @@ std::string LegCharts(std::size_t index, const Leg& leg, const LegRun& yours, co
         << Line(strip, defaultsShown, base.shownFrame, [](const Sample& s) { return s.jump; }, "default jump")
         << Line(strip, yours, my.shownFrame, [](const Sample& s) { return s.jump; }, "yours jump")
         << "<line class=\"cursor\" x1=\"-10\" x2=\"-10\" y1=\"" << Fixed(strip.top) << "\" y2=\""
-        << Fixed(strip.height - strip.bottom) << "\"/>\n</svg>\n<p class=\"readout\" id=\"readout-" << index
+        << Fixed(strip.height - strip.bottom) << "\"/>\n</svg>\n"
+        << JumpDipNote(yours, defaults) << "<p class=\"readout\" id=\"readout-" << index
         << "\">Point at a chart to read the values.</p>\n</section>\n";
     return out.str();
 }
