@@ -2,13 +2,14 @@
 # two release archives, double-clicked (no argument) or with files dropped onto it, then holds its
 # report against a case's expectations.
 #   cmake -DWINE=... -DGAME=dir -DMOD=dir -DPREVIEW=dir -DOUT=dir -DEXPECT=case.expect
-#         [-DLAYOUT=game|mo2] [-DEDITED=file] [-DDROP=file|file...] -DCHECK=CheckReport.cmake
-#         -P PreviewLauncher.cmake
+#         [-DLAYOUT=game|mo2] [-DEDITED=file] [-DDROP=file|file...] [-DBROKEN_DLL=TRUE -DSAID=text]
+#         -DCHECK=CheckReport.cmake -P PreviewLauncher.cmake
 # LAYOUT mo2: GAME is a Mod Organizer 2 instance instead, the mod's files in mods/Zephyrun (the
 # archive's Data folder is the mod's root), EDITED as the player's settings file in overwrite (and
 # as My-Zephyrun.ini beside the mod's DLL), the
 # preview unpacked into a folder of its own. DROP: the files dropped, in order, separated by "|";
-# a relative one lies under GAME.
+# a relative one lies under GAME. BROKEN_DLL: the installed Zephyrun.dll is no library, so every
+# run of the course fails; the launcher must then say SAID and still leave the report.
 file(REMOVE_RECURSE "${GAME}" "${OUT}")
 if(LAYOUT STREQUAL "mo2")
   file(COPY "${MOD}/Data/" DESTINATION "${GAME}/mods/Zephyrun")
@@ -21,6 +22,9 @@ else()
   set(tool "${GAME}")
 endif()
 file(COPY "${PREVIEW}/" DESTINATION "${tool}")
+if(BROKEN_DLL)
+  file(WRITE "${GAME}/Data/SFSE/Plugins/Zephyrun.dll" "not a library\n")
+endif()
 # Windows paths for cmd: wine shows the Unix root as drive Z:.
 string(REPLACE "/" "\\" launcher "Z:${tool}/Zephyrun-Preview.bat")
 string(REPLACE "/" "\\" out "Z:${OUT}")
@@ -40,8 +44,14 @@ execute_process(
     ${WINE} cmd /c "${launcher}" ${arguments}
   RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE errors)
 message(STATUS "launcher said:\n${output}")
-if(NOT result EQUAL 0 OR NOT EXISTS "${OUT}/Zephyrun-Preview.html")
+if(NOT EXISTS "${OUT}/Zephyrun-Preview.html" OR (NOT SAID AND NOT result EQUAL 0))
   message(FATAL_ERROR "the launcher made no report (exit ${result}):\n${output}\n${errors}")
+endif()
+if(SAID)
+  string(FIND "${output}" "${SAID}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "the launcher did not say \"${SAID}\":\n${output}")
+  endif()
 endif()
 set(REPORT "${OUT}/Zephyrun-Preview.html")
 include("${CHECK}")
