@@ -495,13 +495,14 @@ std::string Summary(const Course& course) {
     std::ostringstream out;
     out << "<table class=\"summary\">\n<thead><tr><th></th><th>your settings</th><th>defaults</th></tr></thead>\n"
            "<tbody>\n";
-    out << CheckedRow(course, "Frame pace (TimePerFrame)", {0}, [](const std::vector<LegRun>& runs, const SettingsView&) {
+    using Runs = std::vector<LegRun>;
+    out << CheckedRow(course, "Frame pace (TimePerFrame)", {0}, [](const Runs& runs, const SettingsView&) {
         const LegRun& run = runs.front();
         const double ms = FrameMilliseconds(run);
         return run.timeInFrames ? std::string("no pause (0 ms): the plugin keeps a processor core busy")
                                 : Number(ms, 0) + " ms between frames (" + Number(1000.0 / ms, 1) + " a second)";
     });
-    out << CheckedRow(course, "Peak speed", {0, 1, 2, 3, 4}, [&](const std::vector<LegRun>& runs, const SettingsView&) {
+    out << CheckedRow(course, "Peak speed", {0, 1, 2, 3, 4}, [&](const Runs& runs, const SettingsView&) {
         double best = 0.0;
         std::size_t where = 0;
         for (std::size_t i = 0; i < runs.size(); ++i) {
