@@ -538,10 +538,12 @@ std::string Summary(const Course& course) {
                                                  : "still there " + Seconds(runs[i], m.lastSeconds) + " after landing";
                           });
     }
+    // Jump factors reach 1e36: past a million a float's long digits say nothing, powers of ten do.
     auto jump = [](std::size_t i) {
         return [i](const std::vector<LegRun>& runs, const SettingsView&) {
             const Measures m = Measure(runs[i]);
-            return m.started ? "jumpMult " + Number(m.jumpBefore, 2) : std::string("not switched on");
+            return m.started ? "jumpMult " + (std::fabs(m.jumpBefore) < 1e6 ? Number(m.jumpBefore, 2) : Short(m.jumpBefore))
+                             : std::string("not switched on");
         };
     };
     out << CheckedRow(course, "Jump before the first take-off, walking", {0}, jump(0));
