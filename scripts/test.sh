@@ -5,6 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/prerequisites.sh
+source scripts/wine.sh
 zephyrun_install_prerequisites
 
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -19,6 +20,7 @@ for preset in "${presets[@]}"; do
     # One wine prefix per build folder, made before the tests start so that they do not race for it.
     export WINEDEBUG=-all WINEPREFIX="$PWD/build/windows/wineprefix"
     [ -f "$WINEPREFIX/system.reg" ] || { echo "=== making the wine prefix"; wineboot -i >/dev/null 2>&1 || true; wineserver -w || true; }
+    zephyrun_wine_hold
   fi
   echo "=== $preset: tests"
   if ctest --preset "$preset" -j "$jobs" 2>&1 | tee "build/$preset/ctest.log"; then
@@ -27,6 +29,7 @@ for preset in "${presets[@]}"; do
     status=1
     summary+=("$preset: FAILED: $(grep -E 'tests passed|tests failed' "build/$preset/ctest.log" | tail -1)")
   fi
+  [ "$preset" != windows ] || zephyrun_wine_release
 done
 echo
 echo "=== summary"
