@@ -162,11 +162,18 @@ std::optional<Error> IDDatabase::try_load_file(const std::filesystem::path& path
         table_ = {static_cast<database::mapping_t*>(section.view), header.address_count};
         return std::nullopt;
     }
+    // An existing section that cannot be mapped is opened once more; when none exists there is
+    // nothing to open again, so it is created at once, and opened after all if another module of
+    // the process made it in between.
+    const bool existed = section.handle != nullptr;
     Platform::CloseSection(section);
 
     bool created = false;
-    if (!Platform::OpenSection(*name, section)) {
+    if (!existed || !Platform::OpenSection(*name, section)) {
         created = Platform::CreateSection(*name, size, section);
+        if (!created) {
+            Platform::OpenSection(*name, section);
+        }
     }
     if (!section.handle || !Platform::MapSection(section, size)) {
         Platform::CloseSection(section);

@@ -42,11 +42,9 @@ std::string BaseName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Sections are per process here: a POSIX shared-memory object outlives its process, so the name
-// carries the process ID and its start time, and a section left by an earlier process never
-// stands in for this one's file.
-std::string PosixSectionName(const std::wstring& name) {
-    auto narrow = WideToUtf8(name).value_or("section");
+// Field 22 of /proc/self/stat (the process's start time in clock ticks since boot); 0 when it
+// cannot be read.
+unsigned long long ReadStartTime() {
     unsigned long long startTime = 0;
     if (std::FILE* stat = std::fopen("/proc/self/stat", "r")) {
         char buffer[1024] = {};
@@ -69,7 +67,30 @@ std::string PosixSectionName(const std::wstring& name) {
             }
         }
     }
-    return "/" + narrow + "." + std::to_string(::getpid()) + "." + std::to_string(startTime);
+    return startTime;
+}
+
+// Sections are per process here: a POSIX shared-memory object outlives its process, so the name
+// carries the process ID and its start time, and a section left by an earlier process never
+// stands in for this one's file. Both are read once per process; a forked child, whose ID
+// differs, reads its own.
+std::string PosixSectionName(const std::wstring& name) {
+    struct Identity {
+        pid_t pid;
+        std::string suffix;
+    };
+    static std::mutex lock;
+    static Identity identity{0, {}};
+    std::string suffix;
+    {
+        std::lock_guard guard(lock);
+        const pid_t pid = ::getpid();
+        if (identity.pid != pid) {
+            identity = {pid, "." + std::to_string(pid) + "." + std::to_string(ReadStartTime())};
+        }
+        suffix = identity.suffix;
+    }
+    return "/" + WideToUtf8(name).value_or("section") + suffix;
 }
 
 // Sections this process made are removed when it exits: unlike a Windows section, a POSIX one

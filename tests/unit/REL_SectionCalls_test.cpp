@@ -1,0 +1,93 @@
+// What a load asks of the operating system's shared memory, counted at the POSIX calls themselves:
+// a first load opens the absent section once and then creates it, and a forked process never
+// finds its parent's section under the names it forms for itself.
+#include "Game/REL.h"
+#include "REL_TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#ifndef _WIN32
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+
+namespace {
+std::atomic<int> plainOpens{0};
+std::atomic<int> creatingOpens{0};
+} // namespace
+
+// Stands in for the C library's shm_open in this test program, counting, and passes the call on.
+extern "C" int shm_open(const char* name, int flags, mode_t mode) {
+    using Real = int (*)(const char*, int, mode_t);
+    static const auto real = reinterpret_cast<Real>(::dlsym(RTLD_NEXT, "shm_open"));
+    ((flags & O_CREAT) ? creatingOpens : plainOpens).fetch_add(1);
+    return real(name, flags, mode);
+}
+
+namespace {
+using RelTest::GameVersion;
+
+class RELSectionCalls : public testing::Test {
+  protected:
+    void SetUp() override {
+        plainOpens = 0;
+        creatingOpens = 0;
+    }
+    RelTest::ScratchFolder folder;
+    const std::string section = RelTest::Unique("ZephyrunTest-");
+};
+
+TEST_F(RELSectionCalls, AFirstLoadOpensOnceAndCreatesOnce) {
+    auto path = folder.Write("versionlib.bin", RelTest::AllCodes().data);
+    REL::IDDatabase first;
+    ASSERT_FALSE(first.try_load_file(path, GameVersion, section));
+    EXPECT_FALSE(first.attached());
+    EXPECT_EQ(plainOpens.load(), 1);
+    EXPECT_EQ(creatingOpens.load(), 1);
+
+    // A second module attaches with one open and creates nothing.
+    plainOpens = 0;
+    creatingOpens = 0;
+    REL::IDDatabase second;
+    ASSERT_FALSE(second.try_load_file(path, GameVersion, section));
+    EXPECT_TRUE(second.attached());
+    EXPECT_EQ(plainOpens.load(), 1);
+    EXPECT_EQ(creatingOpens.load(), 0);
+    EXPECT_TRUE(RelTest::SameTable(second.table(), RelTest::AllCodesTable()));
+}
+
+TEST_F(RELSectionCalls, AForkedProcessNamesItsOwnSections) {
+    auto path = folder.Write("versionlib.bin", RelTest::AllCodes().data);
+    REL::IDDatabase parent;
+    ASSERT_FALSE(parent.try_load_file(path, GameVersion, section));
+
+    const pid_t child = ::fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        // The child's load must decode afresh: its parent's table is no section of the child's.
+        // (The database goes before the exit, and the section it made with it.)
+        const bool ok = [&] {
+            REL::IDDatabase database;
+            const auto error = database.try_load_file(path, GameVersion, section);
+            return !error && !database.attached() &&
+                   RelTest::SameTable(database.table(), RelTest::AllCodesTable());
+        }();
+        std::_Exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the forked process attached to its parent's section";
+
+    // And the parent still attaches to its own.
+    REL::IDDatabase again;
+    ASSERT_FALSE(again.try_load_file(path, GameVersion, section));
+    EXPECT_TRUE(again.attached());
+}
+
+} // namespace
+#endif
