@@ -13,7 +13,9 @@
 namespace {
 using Clock = std::chrono::steady_clock;
 
-const std::filesystem::path RealFile = ZEPHYRUN_SHARED_DIR "/fixtures/versionlib-1-14-74-0.bin";
+// The published files for 1.14.74.0, Steam and Microsoft Store; each is timed where it is present.
+const std::filesystem::path SteamFile = ZEPHYRUN_SHARED_DIR "/fixtures/versionlib-1-14-74-0.bin";
+const std::filesystem::path StoreFile = ZEPHYRUN_SHARED_DIR "/fixtures/versionlib-1-14-74-0-1.bin";
 constexpr REL::Version GameVersion{1, 14, 74, 0};
 
 std::string SectionName() {
@@ -145,8 +147,8 @@ void LoadBesideFloor(benchmark::State& state, const std::filesystem::path& path)
     state.counters["ratio"] = load / floor;
 }
 
-void BM_LoadRealFile(benchmark::State& state) {
-    LoadBesideFloor(state, RealFile);
+void BM_LoadRealFile(benchmark::State& state, const std::filesystem::path& path) {
+    LoadBesideFloor(state, path);
 }
 void BM_LoadSynthetic4M(benchmark::State& state) {
     LoadBesideFloor(state, SyntheticFile());
@@ -154,7 +156,7 @@ void BM_LoadSynthetic4M(benchmark::State& state) {
 
 // A second module of the process finds the table decoded: it reads the header and maps the view.
 void BM_AttachToExistingSection(benchmark::State& state) {
-    const auto path = std::filesystem::exists(RealFile) ? RealFile : SyntheticFile();
+    const auto path = std::filesystem::exists(SteamFile) ? SteamFile : SyntheticFile();
     const auto name = SectionName();
     REL::IDDatabase creator;
     if (creator.try_load_file(path, GameVersion, name)) {
@@ -186,7 +188,14 @@ void BM_AttachToExistingSection(benchmark::State& state) {
     state.counters["ratio"] = attach / static_cast<double>(state.iterations()) / firstLoad;
 }
 
-BENCHMARK(BM_LoadRealFile)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_CAPTURE(BM_LoadRealFile, Steam, SteamFile)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
+BENCHMARK_CAPTURE(BM_LoadRealFile, Store, StoreFile)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
 BENCHMARK(BM_LoadSynthetic4M)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_AttachToExistingSection)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
