@@ -43,7 +43,18 @@ build() {
     echo "=== first build of the $preset preset: this takes a few minutes"
   fi
   echo "=== building ($preset)"
-  cmake --preset "$preset" >"$log" 2>&1 || { cat "$log"; exit 1; }
+  # Configured once: the build itself configures again when a CMakeLists or an included .cmake
+  # file changes; the presets it does not watch, so a newer presets file configures here.
+  local cache="build/$preset/CMakeCache.txt" configure=0
+  [ -f "build/$preset/build.ninja" ] && [ -f "$cache" ] || configure=1
+  for presets in CMakePresets.json CMakeUserPresets.json; do
+    [ ! -f "$presets" ] || [ ! "$presets" -nt "$cache" ] || configure=1
+  done
+  if [ $configure = 1 ]; then
+    cmake --preset "$preset" >"$log" 2>&1 || { cat "$log"; exit 1; }
+  else
+    : >"$log"
+  fi
   if ! cmake --build --preset "$preset" --target "$@" 2>&1 | tee -a "$log" | zephyrun_build_progress; then
     echo "=== the build failed; its output:"
     cat "$log"
