@@ -5,6 +5,7 @@
 // formatted and handed to the logger, but the disk stays out of the figures. ReloadLoggingToFile
 // shows the whole cost with the game's flush-every-line file log.
 #include "Settings/Settings.h"
+#include "Settings/Store.h"
 #include "Settings/Toml.h"
 #include "Utility.h"
 
@@ -79,32 +80,33 @@ void ReloadLoggingToFile(benchmark::State& state) {
 BENCHMARK(ReloadLoggingToFile);
 
 // The speed manager's reads on one pass: about twenty values.
-const char* const floatKeys[] = {"MultiplierDownRate",
-                                 "MultiplierUpRate",
-                                 "MultiplierMinThreshold",
-                                 "MultiplierMaxThreshold",
-                                 "FallspeedMultiplierDownRate",
-                                 "FallspeedMultiplierUpRate",
-                                 "FallspeedMultiplierMinThreshold",
-                                 "FallspeedMultiplierMaxThreshold",
-                                 "FirstJumpMultiplier",
-                                 "CrouchPowerRatio",
-                                 "SprintPowerRatio",
-                                 "MultiplierDownRate",
-                                 "MultiplierUpRate",
-                                 "MultiplierMinThreshold",
-                                 "MultiplierMaxThreshold",
-                                 "FallspeedMultiplierDownRate",
-                                 "FallspeedMultiplierUpRate",
-                                 "FallspeedMultiplierMinThreshold",
-                                 "FallspeedMultiplierMaxThreshold",
-                                 "FirstJumpMultiplier"};
+using namespace Settings::Keys;
+constexpr Settings::FloatKey floatKeys[] = {MultiplierDownRate,
+                                            MultiplierUpRate,
+                                            MultiplierMinThreshold,
+                                            MultiplierMaxThreshold,
+                                            FallspeedMultiplierDownRate,
+                                            FallspeedMultiplierUpRate,
+                                            FallspeedMultiplierMinThreshold,
+                                            FallspeedMultiplierMaxThreshold,
+                                            FirstJumpMultiplier,
+                                            CrouchPowerRatio,
+                                            SprintPowerRatio,
+                                            MultiplierDownRate,
+                                            MultiplierUpRate,
+                                            MultiplierMinThreshold,
+                                            MultiplierMaxThreshold,
+                                            FallspeedMultiplierDownRate,
+                                            FallspeedMultiplierUpRate,
+                                            FallspeedMultiplierMinThreshold,
+                                            FallspeedMultiplierMaxThreshold,
+                                            FirstJumpMultiplier};
 
 void TwentyReadsOneByOne(benchmark::State& state) {
     for (auto _ : state) {
         double sum = 0;
-        for (const char* key : floatKeys) {
-            sum += Settings::GetFloat("GeneralMajor", key);
+        for (const Settings::FloatKey key : floatKeys) {
+            sum += Settings::GetFloat(key);
         }
         benchmark::DoNotOptimize(sum);
     }
@@ -113,10 +115,10 @@ BENCHMARK(TwentyReadsOneByOne);
 
 void TwentyReadsFromOneSnapshot(benchmark::State& state) {
     for (auto _ : state) {
-        const auto values = Settings::Current();
+        const Settings::Snapshot values;
         double sum = 0;
-        for (const char* key : floatKeys) {
-            sum += values->GetFloat("GeneralMajor", key);
+        for (const Settings::FloatKey key : floatKeys) {
+            sum += values.GetFloat(key);
         }
         benchmark::DoNotOptimize(sum);
     }

@@ -4,6 +4,7 @@
 // locale) on the raw input, which stands for any file text.
 #include "Settings/NumberText.h"
 #include "Settings/Settings.h"
+#include "Settings/Store.h"
 #include "Utility.h"
 
 #include <spdlog/sinks/null_sink.h>

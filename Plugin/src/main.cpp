@@ -158,7 +158,7 @@ void OnHostMessage(SFSE::MessagingInterface::Message* message) {
 
 std::uint32_t SleepLength() {
     static bool negativeReported = false;
-    const std::int32_t timePerFrame = Settings::GetInt("GeneralMinor", "TimePerFrame");
+    const std::int32_t timePerFrame = Settings::GetInt(Settings::Keys::TimePerFrame);
     if (timePerFrame >= 0) {
         negativeReported = false;
         return static_cast<std::uint32_t>(timePerFrame);

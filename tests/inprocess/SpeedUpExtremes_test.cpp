@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "Settings/Settings.h"
+#include "Settings/Store.h"
 #include "SpeedManager/SpeedManager.h"
 
 #include "Game.h"
@@ -88,31 +89,27 @@ TEST(SpeedUpExtremes, EverySpeedUpEndsAndEveryValueHandedToTheGameIsFinite) {
     // A folder of its own: other builds' runs of this test may be going on at the same time.
     const auto folder =
         SetUpInProcessGame("zephyrun-extremes-test-" + std::to_string(std::random_device{}()));
-    const char* keys[] = {
-        "MultiplierMinThreshold",
-        "MultiplierMaxThreshold",
-        "MultiplierDownRate",
-        "MultiplierUpRate",
-        "FallspeedMultiplierMinThreshold",
-        "FallspeedMultiplierMaxThreshold",
-        "FallspeedMultiplierDownRate",
-        "FallspeedMultiplierUpRate",
-        "SprintPowerRatio",
-        "CrouchPowerRatio",
-        "FirstJumpMultiplier",
-    };
+    // Every float setting of the table, so that a new one is run to its extremes too.
+    std::vector<std::string> keys;
+    for (const Settings::Setting& row : Settings::settingsTable) {
+        if (row.type == Settings::Type::Float) {
+            ASSERT_EQ(row.section, "GeneralMajor") << row.key << ": the file below writes GeneralMajor only";
+            keys.emplace_back(row.key);
+        }
+    }
+    ASSERT_FALSE(keys.empty());
     const char* texts[] = {
         "nan",   "-nan", "inf",   "-inf", "0",      "-0",  "1e-45", "1e-30", "1e40",
         "-1",    "-400", "0.999", "1",    "1.0001", "1.5", "1e9",   "-1e9",  "1e18",
         "-1e18", "1e19", "3e38",  "0.01", "0.98",   "10",  "-10",   "1e6",
     };
-    for (const char* key : keys) {
+    for (const std::string& key : keys) {
         for (const char* text : texts) {
-            const std::string name = std::string(key) + " = " + text;
+            const std::string name = key + " = " + text;
             SCOPED_TRACE(name);
             Settings::ResetToDefaults();
             // Quiet: a speed-up at log level 0 writes several lines a frame.
-            Settings::LoadFromText("[Debug]\nLogLevel = \"3\"\n[GeneralMajor]\n" + std::string(key) +
+            Settings::LoadFromText("[Debug]\nLogLevel = \"3\"\n[GeneralMajor]\n" + key +
                                    " = \"" + text + "\"\n");
             const Outcome outcome = RunSpeedUp(folder / "run.txt");
             EXPECT_TRUE(outcome.ended) << "still running after " << outcome.frames << " frames";

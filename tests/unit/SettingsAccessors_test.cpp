@@ -1,4 +1,5 @@
 #include "Settings/Settings.h"
+#include "Settings/Store.h"
 
 #include <gtest/gtest.h>
 #include <spdlog/sinks/null_sink.h>

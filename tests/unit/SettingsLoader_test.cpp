@@ -1,5 +1,6 @@
 #include "AllocationCount.h"
 #include "Settings/Settings.h"
+#include "Settings/Store.h"
 #include "Utility.h"
 
 #include <gtest/gtest.h>

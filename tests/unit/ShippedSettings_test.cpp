@@ -1,6 +1,7 @@
 // The settings file players get (Plugin/dist/Zephyrun.ini) and the README's settings table, held
 // against the store's defaults key by key. The shipped file differs on purpose in LogLevel only.
 #include "Settings/Settings.h"
+#include "Settings/Store.h"
 #include "Settings/Toml.h"
 
 #include <gtest/gtest.h>

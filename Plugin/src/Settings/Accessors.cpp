@@ -6,8 +6,6 @@
 namespace Settings {
 
 namespace {
-constexpr std::string_view major = "GeneralMajor";
-
 template <std::size_t N, class Code>
 Code Decode(const std::string& text, const std::array<std::pair<std::string_view, Code>, N>& names) {
     for (const auto& [name, code] : names) {
@@ -20,7 +18,7 @@ Code Decode(const std::string& text, const std::array<std::pair<std::string_view
 } // namespace
 
 std::string GetEffectShaderFormIDForSpeedUp() {
-    return GetString(major, "EffectShaderFormIDForSpeedUp");
+    return GetString(Keys::EffectShaderFormIDForSpeedUp);
 }
 
 std::int32_t GetControllerButtonCode() {
@@ -34,12 +32,12 @@ std::int32_t GetControllerButtonCode() {
         {"LT", 280},
         {"RT", 281},
     }};
-    return Decode(Current()->GetString(major, "ControllerButton"), buttons);
+    return Decode(Snapshot().GetString(Keys::ControllerButton), buttons);
 }
 
 std::uint8_t GetSpeedManagerKey1Code() {
-    const auto values = Current();
-    const std::string& text = values->GetString(major, "SpeedManagerKey1");
+    const Snapshot values;
+    const std::string& text = values.GetString(Keys::SpeedManagerKey1);
     if (text == "None" || text.empty()) {
         return 0;
     }
@@ -53,19 +51,19 @@ std::uint8_t GetSpeedManagerKey2Code() {
         {"CTRL", 0x11},
         {"ALT", 0x12},
     }};
-    return Decode(Current()->GetString(major, "SpeedManagerKey2"), modifiers);
+    return Decode(Snapshot().GetString(Keys::SpeedManagerKey2), modifiers);
 }
 
 bool GetEffectShaderForSpeedupOn() {
-    return GetBool(major, "EffectShaderForSpeedupOn");
+    return GetBool(Keys::EffectShaderForSpeedupOn);
 }
 
 double GetSprintPowerRatio() {
-    return GetFloat(major, "SprintPowerRatio");
+    return GetFloat(Keys::SprintPowerRatio);
 }
 
 std::int32_t GetLogLevel() {
-    return GetInt("Debug", "LogLevel");
+    return GetInt(Keys::LogLevel);
 }
 
 } // namespace Settings

@@ -1,18 +1,16 @@
 #include "PluginInfo.h"
 #include "Settings/FileGuard.h"
 #include "Settings/NumberText.h"
-#include "Settings/Settings.h"
+#include "Settings/Store.h"
 #include "Settings/StoreGuard.h"
+#include "Settings/Table.h"
 #include "Settings/Toml.h"
 #include "Utility.h"
 
 #include <fmt/format.h>
 
-#include <algorithm>
-#include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <string>
 #include <system_error>
 #include <type_traits>
@@ -46,114 +44,9 @@ FileState& File() {
     return state;
 }
 
-// Texts that go into console commands, accepted only in the forms the commands are made for: the
-// console splits a line at ";" and line breaks, a quote would end a quoted argument early, and any
-// other character (a Unicode line separator, a look-alike, a dot) could make another command of it.
-bool IsHexDigit(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-bool IsSoundNameCharacter(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' ||
-           c == '.' || c == '-';
-}
-// A form ID is 32 bits; a sound event name longer than this is no event of the game.
-constexpr std::size_t maxFormIDDigits = 8;
-constexpr std::size_t maxSoundNameLength = 128;
-
-struct CommandText {
-    std::string_view section;
-    std::string_view key;
-    bool (*allowed)(char);
-    std::size_t maxLength;
-};
-constexpr CommandText commandTexts[] = {
-    {"GeneralMajor", "EffectShaderFormIDForSpeedUp", IsHexDigit, maxFormIDDigits},
-    {"GeneralMinor", "FxWwiseEffectID", IsSoundNameCharacter, maxSoundNameLength},
-};
-
-bool SafeInCommand(std::string_view section, std::string_view key, std::string_view text) {
-    for (const CommandText& rule : commandTexts) {
-        if (rule.section == section && rule.key == key) {
-            return text.size() <= rule.maxLength && std::all_of(text.begin(), text.end(), rule.allowed);
-        }
-    }
-    return true;
-}
-
-// Ranges of the numbers the speed manager computes with, so that every value it writes to the game
-// is a finite float and every speed-up ends soon after landing (the README says why each bound is
-// where it is):
-// - in the air the bonus is held at the cap or grows by the up rate, at most to cap x upRate:
-//   1e6 x 10 = 1e7 (a negative rate makes it negative, which ends the speed-up at once);
-// - on the ground it shrinks by the down rate each pass and drops to 0 once below the minimum:
-//   from 1e7 down to 0.01 at 0.98 takes 1026 passes, and two more end the speed-up, under a
-//   minute at the default 50 ms a pass;
-// - a negative first-step ratio would grow without bound in the air, away from the cap;
-// - the jump multiplier is the first-jump multiplier, times the crouch ratio while sneaking.
-// Every bound also refuses infinities and NaN. Bounds are floats, as the values read are: the text
-// "0.98" is the float nearest to 0.98, slightly above the double 0.98.
-struct NumberRule {
-    std::string_view section;
-    std::string_view key;
-    bool (*accepts)(double);
-    std::string_view range; // as the refusal line says it
-};
-constexpr double minThreshold = 0.01f;
-constexpr double maxCap = 1e6f;
-constexpr double maxUpRate = 10.0f;
-constexpr double maxDownRate = 0.98f;
-constexpr double maxJumpFactor = 1e18f;
-// A reload acts at the next pass: a player waits at most this long for it, and the plugin's
-// rates, which count passes, still make sense.
-constexpr double maxTimePerFrame = 1000;
-
-bool Threshold(double v) {
-    return v >= minThreshold && std::isfinite(v);
-}
-bool DownRate(double v) {
-    return v >= 0.0 && v <= maxDownRate;
-}
-bool Cap(double v) {
-    return v >= 0.0 && v <= maxCap;
-}
-bool UpRate(double v) {
-    return v >= -maxUpRate && v <= maxUpRate;
-}
-bool NotNegative(double v) {
-    return v >= 0.0 && std::isfinite(v);
-}
-bool JumpFactor(double v) {
-    return v >= -maxJumpFactor && v <= maxJumpFactor;
-}
-bool FrameTime(double v) {
-    return v <= maxTimePerFrame;
-}
-
-constexpr NumberRule numberRules[] = {
-    {"GeneralMajor", "MultiplierMinThreshold", Threshold, "a finite number, 0.01 or more"},
-    {"GeneralMajor", "FallspeedMultiplierMinThreshold", Threshold, "a finite number, 0.01 or more"},
-    {"GeneralMajor", "MultiplierDownRate", DownRate, "from 0 to 0.98"},
-    {"GeneralMajor", "FallspeedMultiplierDownRate", DownRate, "from 0 to 0.98"},
-    {"GeneralMajor", "MultiplierMaxThreshold", Cap, "from 0 to 1e6"},
-    {"GeneralMajor", "FallspeedMultiplierMaxThreshold", Cap, "from 0 to 1e6"},
-    {"GeneralMajor", "MultiplierUpRate", UpRate, "from -10 to 10"},
-    {"GeneralMajor", "FallspeedMultiplierUpRate", UpRate, "from -10 to 10"},
-    {"GeneralMajor", "SprintPowerRatio", NotNegative, "a finite number, 0 or more"},
-    {"GeneralMajor", "CrouchPowerRatio", JumpFactor, "from -1e18 to 1e18"},
-    {"GeneralMajor", "FirstJumpMultiplier", JumpFactor, "from -1e18 to 1e18"},
-    // Negative values are replaced by the frame loop itself.
-    {"GeneralMinor", "TimePerFrame", FrameTime, "at most 1000"},
-};
-
-// The range a number breaks, or nothing when it may be stored. Float keys without a rule of their
-// own still take only finite numbers.
-std::optional<std::string_view> BrokenRange(std::string_view section, std::string_view key, double value) {
-    for (const NumberRule& rule : numberRules) {
-        if (rule.section == section && rule.key == key) {
-            return rule.accepts(value) ? std::nullopt : std::optional(rule.range);
-        }
-    }
-    return std::isfinite(value) ? std::nullopt : std::optional<std::string_view>("a finite number");
+// The row of a key the store holds: the store is made from the table, so every one has its row.
+const Setting& RowOf(std::string_view section, std::string_view key) {
+    return *FindSetting(section, key);
 }
 
 // Thrown as the parser's own error, in its own wording, as toml++'s file parser does.
@@ -275,7 +168,7 @@ void ReadStringSetting(Section& target, std::string_view section, const std::str
     if (text.empty()) {
         return;
     }
-    if (!SafeInCommand(section, key, text)) {
+    if (!Accepts(RowOf(section, key).text, text)) {
         if (Utility::InfoOn()) {
             Utility::LogInfo(
                 fmt::format("can't accept value:{} for console command in Category:{}, SettingName:{}",
@@ -297,11 +190,12 @@ void ReadNumberSetting(Table<T>& table, std::string_view section, const std::str
     }
     try {
         if (const auto parsed = parse(text)) {
-            if (const auto range = BrokenRange(section, key, static_cast<double>(*parsed))) {
+            const NumberRule& rule = RowOf(section, key).number;
+            if (!Accepts(rule, static_cast<double>(*parsed))) {
                 if (Utility::InfoOn()) {
                     Utility::LogInfo(
                         fmt::format("can't accept value:{} to {} in Category:{}, SettingName:{}, must be {}",
-                                    LogText(text), typeName, section, key, *range));
+                                    LogText(text), typeName, section, key, rule.refusal));
                 }
                 return;
             }
@@ -354,7 +248,7 @@ template <class ReadSource> void RunLoad(ReadSource readSource) noexcept {
             Publish(std::move(next));
         }
         // What GetLogLevel would read now, taken without passing the readers' guard.
-        logLevel.store(Published().GetInt("Debug", "LogLevel"));
+        logLevel.store(Published().Get(Keys::LogLevel));
     } catch (...) {
         // Nothing may leave a load: it runs inside the game's event dispatch. Values stay as they were.
     }

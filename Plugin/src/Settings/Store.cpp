@@ -1,6 +1,8 @@
-#include "Settings/Settings.h"
+#include "Settings/Store.h"
 #include "Settings/StoreGuard.h"
 
+#include <charconv>
+#include <system_error>
 #include <utility>
 
 namespace Settings {
@@ -21,6 +23,22 @@ T Lookup(const Values& values, std::string_view section, std::string_view key, P
     const auto& table = pick(*found);
     const auto it = table.find(key);
     return it == table.end() ? T{} : it->second;
+}
+
+std::size_t CountOf(std::string_view section, Type type) {
+    std::size_t count = 0;
+    for (const Setting& row : settingsTable) {
+        count += row.section == section && row.type == type ? 1 : 0;
+    }
+    return count;
+}
+
+// A default text that is no whole number of its type reads as 0: a unit test holds every default
+// text to its type and its rule.
+template <class T> T DefaultNumber(std::string_view text) {
+    T value{};
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc{} && end == text.data() + text.size() ? value : T{};
 }
 
 struct Store {
@@ -81,33 +99,34 @@ double Values::GetFloat(std::string_view section, std::string_view key) const no
 
 Values DefaultValues() {
     Values values;
-    Section& major = values.sections[0];
-    major.bools = {{"EffectShaderForSpeedupOn", true}, {"EsmNotLoadCheckOn", false}};
-    major.strings = {{"SpeedManagerKey1", "T"},
-                     {"SpeedManagerKey2", "T"},
-                     {"EffectShaderFormIDForSpeedUp", "000ef400"},
-                     {"ControllerButton", "RB"}};
-    major.ints = {{"SlidingBonusCount", 20}};
-    // Double literals: the defaults are the doubles nearest the decimal values, not widened floats.
-    major.floats = {{"MultiplierMinThreshold", 0.1},
-                    {"MultiplierMaxThreshold", 400.0},
-                    {"MultiplierDownRate", 0.8},
-                    {"MultiplierUpRate", 1.05},
-                    {"FallspeedMultiplierMinThreshold", 0.1},
-                    {"FallspeedMultiplierMaxThreshold", 75.0},
-                    {"FallspeedMultiplierDownRate", 0.9},
-                    {"FallspeedMultiplierUpRate", 1.05},
-                    {"CrouchPowerRatio", 2.0},
-                    {"SprintPowerRatio", 0.7},
-                    {"FirstJumpMultiplier", 3.0}};
-
-    Section& minor = values.sections[1];
-    minor.bools = {{"FxWwiseEffectOn", true}};
-    minor.strings = {{"FxWwiseEffectID", "OBJ_MQ104B_Computer_Repair"}};
-    minor.ints = {{"TimePerFrame", 50}};
-
-    Section& debug = values.sections[2];
-    debug.ints = {{"LogLevel", 0}};
+    for (std::size_t i = 0; i < settingSections.size(); ++i) {
+        Section& section = values.sections[i];
+        // Sized first, then filled in the table's order: the store's tables iterate (and a load reads)
+        // in an order fixed by the table.
+        section.bools.reserve(CountOf(settingSections[i], Type::Bool));
+        section.strings.reserve(CountOf(settingSections[i], Type::String));
+        section.ints.reserve(CountOf(settingSections[i], Type::Int));
+        section.floats.reserve(CountOf(settingSections[i], Type::Float));
+    }
+    for (const Setting& row : settingsTable) {
+        Section& section = *values.Find(row.section);
+        const std::string key(row.key);
+        switch (row.type) {
+        case Type::Bool:
+            section.bools.emplace(key, row.defaultText == "true");
+            break;
+        case Type::String:
+            section.strings.emplace(key, std::string(row.defaultText));
+            break;
+        case Type::Int:
+            section.ints.emplace(key, DefaultNumber<std::int32_t>(row.defaultText));
+            break;
+        case Type::Float:
+            // At double precision: the defaults are the doubles nearest the decimal texts, not widened floats.
+            section.floats.emplace(key, DefaultNumber<double>(row.defaultText));
+            break;
+        }
+    }
     return values;
 }
 
@@ -178,6 +197,40 @@ std::int32_t GetInt(std::string_view section, std::string_view key) {
 
 double GetFloat(std::string_view section, std::string_view key) {
     return Current()->GetFloat(section, key);
+}
+
+Snapshot::Snapshot() : values_(Current()) {}
+
+bool Snapshot::GetBool(BoolKey key) const {
+    return values_->Get(key);
+}
+
+const std::string& Snapshot::GetString(StringKey key) const {
+    return values_->Get(key);
+}
+
+std::int32_t Snapshot::GetInt(IntKey key) const {
+    return values_->Get(key);
+}
+
+double Snapshot::GetFloat(FloatKey key) const {
+    return values_->Get(key);
+}
+
+bool GetBool(BoolKey key) {
+    return Current()->Get(key);
+}
+
+std::string GetString(StringKey key) {
+    return Current()->Get(key);
+}
+
+std::int32_t GetInt(IntKey key) {
+    return Current()->Get(key);
+}
+
+double GetFloat(FloatKey key) {
+    return Current()->Get(key);
 }
 
 } // namespace Settings

@@ -1,7 +1,7 @@
 #pragma once
 // Inside the settings subsystem only: how the values in force are held and replaced.
 
-#include "Settings/Settings.h"
+#include "Settings/Store.h"
 
 #include <atomic>
 #include <memory>

@@ -59,7 +59,7 @@ void ResetJumpMult() {
 
 void JumpAssist() {
     auto& state = State();
-    double jm = Settings::GetFloat("GeneralMajor", "FirstJumpMultiplier");
+    double jm = Settings::GetFloat(Settings::Keys::FirstJumpMultiplier);
 
     if (!state.jumpMultGlobal) {
         Utility::LogDebug("Unexpected Route(GetActorValue_JumpMult)");
@@ -79,7 +79,7 @@ void JumpAssist() {
     }
 
     if (IsSneaking()) {
-        jm *= Settings::GetFloat("GeneralMajor", "CrouchPowerRatio");
+        jm *= Settings::GetFloat(Settings::Keys::CrouchPowerRatio);
     }
     const std::string text = FixedText(jm);
     SetActorValueByCommand("jumpMult", text);

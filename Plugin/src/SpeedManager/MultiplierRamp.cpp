@@ -1,4 +1,5 @@
 #include "Settings/Settings.h"
+#include "SpeedManager/RampStep.h"
 #include "SpeedManager/SpeedManager.h"
 #include "Utility.h"
 
@@ -33,17 +34,13 @@ double GetInitialSpeedRatio() {
 void MultiplierRamp::Update(double max, double min, double upRate, double downRate, const std::string& type,
                             double sign, bool reset) {
     auto& state = State();
-    double next;
     if (reset) {
-        next = 0.0;
-    } else if (!state.speedToggled || !IsJumping()) {
-        next = min > value ? 0.0 : value * downRate;
-    } else if (value != 0.0) {
-        next = value > max ? max : value * upRate;
+        value = 0.0;
     } else {
-        next = GetInitialSpeedRatio() * max;
+        // IsJumping is not asked while switched off.
+        const bool airborne = state.speedToggled && IsJumping();
+        value = SpeedManager::RampStep(value, {max, min, upRate, downRate}, airborne, GetInitialSpeedRatio);
     }
-    value = next;
 
     if (Settings::GetLogLevel() == 0) {
         Utility::LogDebug(

@@ -4,8 +4,11 @@
 
 void SpeedAdjuster() {
     auto& state = State();
+    // Every value of this pass from one load: a reload meanwhile acts on the next pass.
+    const Settings::Snapshot settings;
+    const bool detailed = settings.GetInt(Settings::Keys::LogLevel) == 0;
     if (!state.jumpDetected) {
-        if (Settings::GetLogLevel() == 0) {
+        if (detailed) {
             Utility::LogDebug("SpeedAdjuster: inactive");
         }
         if (!IsJumping()) {
@@ -20,19 +23,16 @@ void SpeedAdjuster() {
         SetActorValueByCommand("jumpMult", "0");
     }
 
-    if (Settings::GetLogLevel() == 0) {
+    if (detailed) {
         Utility::LogDebug("SpeedAdjuster: active");
     }
 
-    const double downRate = Settings::GetFloat("GeneralMajor", "MultiplierDownRate");
-    const double upRate = Settings::GetFloat("GeneralMajor", "MultiplierUpRate");
-    const double min = Settings::GetFloat("GeneralMajor", "MultiplierMinThreshold");
-    const double max = Settings::GetFloat("GeneralMajor", "MultiplierMaxThreshold");
-    state.speedRamp.Update(max, min, upRate, downRate, "SPEEDMULT", 1.0, false);
-
-    const double fallDownRate = Settings::GetFloat("GeneralMajor", "FallspeedMultiplierDownRate");
-    const double fallUpRate = Settings::GetFloat("GeneralMajor", "FallspeedMultiplierUpRate");
-    const double fallMin = Settings::GetFloat("GeneralMajor", "FallspeedMultiplierMinThreshold");
-    const double fallMax = Settings::GetFloat("GeneralMajor", "FallspeedMultiplierMaxThreshold");
-    state.fallSpeedRamp.Update(fallMax, fallMin, fallUpRate, fallDownRate, "FALLSPEEDMULT", -1.0, false);
+    using namespace Settings::Keys;
+    state.speedRamp.Update(settings.GetFloat(MultiplierMaxThreshold), settings.GetFloat(MultiplierMinThreshold),
+                           settings.GetFloat(MultiplierUpRate), settings.GetFloat(MultiplierDownRate), "SPEEDMULT",
+                           1.0, false);
+    state.fallSpeedRamp.Update(settings.GetFloat(FallspeedMultiplierMaxThreshold),
+                               settings.GetFloat(FallspeedMultiplierMinThreshold),
+                               settings.GetFloat(FallspeedMultiplierUpRate),
+                               settings.GetFloat(FallspeedMultiplierDownRate), "FALLSPEEDMULT", -1.0, false);
 }

@@ -23,9 +23,9 @@ void StartScript() {
             applied.push_back(std::move(shader));
         }
     }
-    if (Settings::GetBool("GeneralMinor", "FxWwiseEffectOn")) {
+    if (Settings::GetBool(Settings::Keys::FxWwiseEffectOn)) {
         Utility::ExecuteCommand(fmt::format("cgf \"WwiseEvent.PlayMenuSound\" \"{}\"",
-                                            Settings::GetString("GeneralMinor", "FxWwiseEffectID")),
+                                            Settings::GetString(Settings::Keys::FxWwiseEffectID)),
                                 Utility::ConsoleLabel);
     }
 }

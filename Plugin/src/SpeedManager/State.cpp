@@ -12,7 +12,7 @@ SpeedManagerState& State() {
 
 void EsmNotLoadCheck() {
     Utility::LogDebug("Debug EsmNotLoadCheck start");
-    if (!Settings::GetBool("GeneralMajor", "EsmNotLoadCheckOn")) {
+    if (!Settings::GetBool(Settings::Keys::EsmNotLoadCheckOn)) {
         return;
     }
     GameForm form = nullptr;
@@ -72,7 +72,7 @@ void InitOnce() {
     state.slidingStateGlobal = Utility::GetGlobalVariable("SPSlidingState");
     state.jumpMultGlobal = Utility::GetGlobalVariable("SPJumpMult");
     state.jumpMultBaseGlobal = Utility::GetGlobalVariable("SPJumpMultBase");
-    state.cachedSlidingBonusCount = Settings::GetInt("GeneralMajor", "SlidingBonusCount");
+    state.cachedSlidingBonusCount = Settings::GetInt(Settings::Keys::SlidingBonusCount);
     Utility::LogDebug("InitOnce done.");
 }
 

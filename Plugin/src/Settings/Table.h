@@ -1,0 +1,119 @@
+#pragma once
+// The table of settings: every key the plugin knows, with its section, type, default and the rule
+// a file value must meet. The store's defaults, the loader's rules and the key constants are made
+// from it; the shipped Zephyrun.ini, the README's settings table and the preview's list are held
+// against it by tests. Adding a setting is one row here (README "For developers" says the rest).
+
+#include "Settings/Rules.h"
+
+#include <array>
+#include <cstddef>
+#include <string_view>
+
+namespace Settings {
+
+// Also the order in which a load reads them, and the TOML table names of the settings file.
+inline constexpr std::array<std::string_view, 3> settingSections{"GeneralMajor", "GeneralMinor", "Debug"};
+
+enum class Type { Bool, String, Int, Float };
+
+struct Setting {
+    std::string_view section;
+    std::string_view key;
+    Type type = Type::Bool;
+    std::string_view defaultText; // as the shipped file writes it; the store reads it at double precision
+    NumberRule number;            // Int and Float
+    TextRule text;                // String
+};
+
+// A row of each type; a number cannot be made without its rule.
+constexpr Setting BoolSetting(std::string_view section, std::string_view key, std::string_view defaultText) {
+    return {section, key, Type::Bool, defaultText, {}, {}};
+}
+constexpr Setting StringSetting(std::string_view section, std::string_view key, std::string_view defaultText,
+                                const TextRule& rule) {
+    return {section, key, Type::String, defaultText, {}, rule};
+}
+constexpr Setting IntSetting(std::string_view section, std::string_view key, std::string_view defaultText,
+                             const NumberRule& rule) {
+    return {section, key, Type::Int, defaultText, rule, {}};
+}
+constexpr Setting FloatSetting(std::string_view section, std::string_view key, std::string_view defaultText,
+                               const NumberRule& rule) {
+    return {section, key, Type::Float, defaultText, rule, {}};
+}
+
+inline constexpr std::string_view majorSection = settingSections[0];
+inline constexpr std::string_view minorSection = settingSections[1];
+inline constexpr std::string_view debugSection = settingSections[2];
+
+// In the order of the store's tables: a load reads each section's keys by type in the order its
+// tables hold them.
+inline constexpr Setting settingsTable[] = {
+    BoolSetting(majorSection, "EffectShaderForSpeedupOn", "true"),
+    BoolSetting(majorSection, "EsmNotLoadCheckOn", "false"),
+    StringSetting(majorSection, "SpeedManagerKey1", "T", Rules::anyText),
+    StringSetting(majorSection, "SpeedManagerKey2", "T", Rules::anyText),
+    StringSetting(majorSection, "EffectShaderFormIDForSpeedUp", "000ef400", Rules::formID),
+    StringSetting(majorSection, "ControllerButton", "RB", Rules::anyText),
+    IntSetting(majorSection, "SlidingBonusCount", "20", Rules::anyWholeNumber),
+    FloatSetting(majorSection, "MultiplierMinThreshold", "0.1", Rules::threshold),
+    FloatSetting(majorSection, "MultiplierMaxThreshold", "400.0", Rules::cap),
+    FloatSetting(majorSection, "MultiplierDownRate", "0.8", Rules::downRate),
+    FloatSetting(majorSection, "MultiplierUpRate", "1.05", Rules::upRate),
+    FloatSetting(majorSection, "FallspeedMultiplierMinThreshold", "0.1", Rules::threshold),
+    FloatSetting(majorSection, "FallspeedMultiplierMaxThreshold", "75.0", Rules::cap),
+    FloatSetting(majorSection, "FallspeedMultiplierDownRate", "0.9", Rules::downRate),
+    FloatSetting(majorSection, "FallspeedMultiplierUpRate", "1.05", Rules::upRate),
+    FloatSetting(majorSection, "CrouchPowerRatio", "2.0", Rules::jumpFactor),
+    FloatSetting(majorSection, "SprintPowerRatio", "0.7", Rules::notNegative),
+    FloatSetting(majorSection, "FirstJumpMultiplier", "3.0", Rules::jumpFactor),
+    BoolSetting(minorSection, "FxWwiseEffectOn", "true"),
+    StringSetting(minorSection, "FxWwiseEffectID", "OBJ_MQ104B_Computer_Repair", Rules::soundName),
+    IntSetting(minorSection, "TimePerFrame", "50", Rules::frameTime),
+    IntSetting(debugSection, "LogLevel", "0", Rules::anyWholeNumber),
+};
+
+// The row of a key, or null; sections and keys are compared exactly.
+constexpr const Setting* FindSetting(std::string_view section, std::string_view key) {
+    for (const Setting& row : settingsTable) {
+        if (row.section == section && row.key == key) {
+            return &row;
+        }
+    }
+    return nullptr;
+}
+
+namespace TableCheck {
+constexpr bool IsNumber(Type type) {
+    return type == Type::Int || type == Type::Float;
+}
+constexpr bool EveryRowIsWhole() {
+    for (const Setting& row : settingsTable) {
+        const bool knownSection = row.section == majorSection || row.section == minorSection || row.section == debugSection;
+        // A chosen rule names itself; a number row built without one has no words.
+        const bool chosenRule = IsNumber(row.type) ? !row.number.refusal.empty() && row.number.low <= row.number.high
+                                                   : row.type != Type::String || row.text.maxLength > 0;
+        if (!knownSection || row.key.empty() || row.defaultText.empty() || !chosenRule) {
+            return false;
+        }
+    }
+    return true;
+}
+// No key stands in two tables, nor twice in one.
+constexpr bool EveryKeyOnce() {
+    for (std::size_t i = 0; i < std::size(settingsTable); ++i) {
+        for (std::size_t j = i + 1; j < std::size(settingsTable); ++j) {
+            if (settingsTable[i].key == settingsTable[j].key) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+} // namespace TableCheck
+
+static_assert(TableCheck::EveryRowIsWhole(), "a setting without its section, key, default or chosen rule");
+static_assert(TableCheck::EveryKeyOnce(), "a key listed twice");
+
+} // namespace Settings
