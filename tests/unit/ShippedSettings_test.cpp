@@ -1,7 +1,10 @@
 // The settings file players get (Plugin/dist/Zephyrun.ini) and the README's settings table, held
-// against the store's defaults key by key. The shipped file differs on purpose in LogLevel only.
+// against the table of settings (Settings/Table.h) and the store's defaults key by key: each key,
+// its default and the words of its range. The shipped file differs on purpose in LogLevel only.
+// Each failure names the place that disagrees with the table.
 #include "Settings/Settings.h"
 #include "Settings/Store.h"
+#include "Settings/Table.h"
 #include "Settings/Toml.h"
 
 #include <gtest/gtest.h>
@@ -70,9 +73,14 @@ std::vector<std::string> DifferencesAfterLoading(const std::string& text) {
     return result;
 }
 
-// The settings table of the README: rows "| table | `Key` | "default" | ...".
-std::map<Key, std::string> ReadmeDefaults() {
-    std::map<Key, std::string> rows;
+struct Documented {
+    std::string defaultText;
+    std::string words; // the README row's description, or the comment above the shipped key
+};
+
+// The settings table of the README: rows "| table | `Key` | "default" | what it does |".
+std::map<Key, Documented> ReadmeRows() {
+    std::map<Key, Documented> rows;
     std::istringstream readme(ReadSource("README.md"));
     std::string line;
     while (std::getline(readme, line)) {
@@ -93,11 +101,89 @@ std::map<Key, std::string> ReadmeDefaults() {
         if (key.size() < 3 || key.front() != '`' || key.back() != '`' || value.size() < 2 ||
             value.front() != '"' || value.back() != '"')
             continue;
-        const bool fresh = rows.emplace(Key{section, key.substr(1, key.size() - 2)},
-                                        value.substr(1, value.size() - 2)).second;
-        EXPECT_TRUE(fresh) << "README lists " << section << "." << key << " twice";
+        const bool fresh =
+            rows.emplace(Key{section, key.substr(1, key.size() - 2)},
+                         Documented{value.substr(1, value.size() - 2), cells.size() > 4 ? cells[4] : ""})
+                .second;
+        EXPECT_TRUE(fresh) << "README.md lists " << section << "." << key << " twice";
     }
     return rows;
+}
+
+std::map<Key, std::string> ReadmeDefaults() {
+    std::map<Key, std::string> defaults;
+    for (const auto& [k, row] : ReadmeRows()) defaults.emplace(k, row.defaultText);
+    return defaults;
+}
+
+// The shipped file's keys with their texts and the comment lines just above each, joined by blanks.
+std::map<Key, Documented> ShippedRows() {
+    std::map<Key, Documented> rows;
+    std::istringstream file(ReadSource("Plugin/dist/Zephyrun.ini"));
+    std::string line, section, comment;
+    while (std::getline(file, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty()) {
+            comment.clear();
+        } else if (line.front() == '#') {
+            comment += (comment.empty() ? "" : " ") + line.substr(line.find_first_not_of("# ") == std::string::npos
+                                                                     ? line.size()
+                                                                     : line.find_first_not_of("# "));
+        } else if (line.front() == '[') {
+            section = line.substr(1, line.find(']') - 1);
+            comment.clear();
+        } else if (const auto equals = line.find(" = \""); equals != std::string::npos && line.back() == '"') {
+            const std::string value = line.substr(equals + 4, line.size() - equals - 5);
+            rows[{section, line.substr(0, equals)}] = Documented{value, comment};
+            comment.clear();
+        }
+    }
+    return rows;
+}
+
+// Whether the text says the words as a whole: "0 to 1e6" is not said by "10 to 1e6" nor by "0 to 1e60"
+// (a full stop may end the words).
+bool Says(const std::string& text, std::string_view words) {
+    const auto digit = [&](std::size_t i) { return i < text.size() && text[i] >= '0' && text[i] <= '9'; };
+    for (auto at = text.find(words); at != std::string::npos; at = text.find(words, at + 1)) {
+        const std::size_t end = at + words.size();
+        const bool before = at == 0 || !(digit(at - 1) || text[at - 1] == '.' || text[at - 1] == '-');
+        const bool after = !digit(end) && !((text[end] == '.' || text[end] == 'e') && digit(end + 1));
+        if (before && after) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Each row of the table in a document's rows: its default and, where the rule has words for
+// people, those words; and no row the table does not have.
+void ExpectTheTable(const std::map<Key, Documented>& rows, const std::string& place, bool quietLog) {
+    for (const Settings::Setting& row : Settings::settingsTable) {
+        const Key k{std::string(row.section), std::string(row.key)};
+        const std::string name = k.first + "." + k.second;
+        const auto found = rows.find(k);
+        if (found == rows.end()) {
+            ADD_FAILURE() << place << " does not list " << name << ", a setting of Settings/Table.h";
+            continue;
+        }
+        const std::string expected = quietLog && k == quietKey ? quietText : std::string(row.defaultText);
+        EXPECT_EQ(found->second.defaultText, expected)
+            << place << " gives " << name << " another default than Settings/Table.h";
+        const std::string_view words =
+            row.type == Settings::Type::String ? row.text.documented
+            : row.type == Settings::Type::Bool ? std::string_view()
+                                               : row.number.documented;
+        if (!words.empty()) {
+            EXPECT_TRUE(Says(found->second.words, words))
+                << place << " does not say the range of " << name << " as Settings/Table.h does: \"" << words
+                << "\"; it says: " << found->second.words;
+        }
+    }
+    for (const auto& [k, documented] : rows) {
+        EXPECT_NE(Settings::FindSetting(k.first, k.second), nullptr)
+            << place << " lists " << k.first << "." << k.second << ", which is no setting of Settings/Table.h";
+    }
 }
 
 toml::table ShippedDocument() {
@@ -154,6 +240,14 @@ TEST(ShippedSettings, ReadmeTableAgreesWithTheShippedFile) {
             EXPECT_EQ(shipped, value) << k.first << "." << k.second;
         }
     }
+}
+
+TEST(ShippedSettings, ShippedFileHoldsTheTablesKeysDefaultsAndRanges) {
+    ExpectTheTable(ShippedRows(), "Plugin/dist/Zephyrun.ini", true);
+}
+
+TEST(ShippedSettings, ReadmeTableHoldsTheTablesKeysDefaultsAndRanges) {
+    ExpectTheTable(ReadmeRows(), "README.md (its settings table)", false);
 }
 
 } // namespace
