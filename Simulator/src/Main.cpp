@@ -1,10 +1,12 @@
 // zephyrun-sim: a stand-in script extender and game that hosts the real plugin library.
 
+#include "BinaryCheck.h"
 #include "Child.h"
-#include "Commands.h"
 #include "Os.h"
 #include "Paths.h"
+#include "Preview.h"
 #include "Runner.h"
+#include "RunningGame.h"
 
 #include <filesystem>
 #include <iostream>

@@ -81,6 +81,68 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"outcome_default_completed", "[expect]\nexit_code = 1", {}, "outcome: expected exit"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// One output expectation: the same keys, as a [[frame]] on frame 1 and as [expect] over the run,
+// judge the same way.
+struct OutputCase {
+    const char* name;
+    const char* header; // the scenario's own keys, before either table
+    const char* keys;
+    std::vector<std::string> console;
+    std::vector<std::string> messages; // log messages of frame 1
+    std::vector<std::string> sounds;
+    const char* failure; // empty: passes
+};
+
+void PrintTo(const OutputCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class OutputExpectations : public testing::TestWithParam<OutputCase> {};
+
+TEST_P(OutputExpectations, JudgeAFrameAndTheRunAlike) {
+    const OutputCase& c = GetParam();
+    for (const char* table : {"[[frame]]\nat = 1\n", "[expect]\n"}) {
+        std::vector<std::string> log;
+        for (const auto& m : c.messages) {
+            log.push_back("[12/31/26 05:00:00][info](Utility.cpp:12) " + m);
+        }
+        auto run = FakeRun(std::string(c.header) + table + c.keys, c.console, {}, log);
+        run.record.At(1).sounds = c.sounds;
+        auto failures = Sim::Compare(run);
+        if (std::string(c.failure).empty()) {
+            EXPECT_TRUE(failures.empty()) << table << Joined(failures);
+        } else {
+            EXPECT_NE(Joined(failures).find(c.failure), std::string::npos) << table << Joined(failures);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Output, OutputExpectations,
+    testing::Values(
+        OutputCase{"own_strictness_rejects_extra", "", "strict_console = true\nconsole = [\"a\"]", {"a", "b"},
+                   {}, {}, "the console lines are not exactly the ones listed"},
+        OutputCase{"own_strictness_without_lines", "", "strict_console = true", {"a"}, {}, {},
+                   "the console lines are not exactly the ones listed"},
+        OutputCase{"no_console_true", "", "no_console = true", {"a"}, {}, {}, "not exactly the ones listed"},
+        OutputCase{"own_false_wins_over_the_scenario", "strict_console = true\n",
+                   "strict_console = false\nconsole = [\"a\"]", {"a", "b"}, {}, {}, ""},
+        OutputCase{"scenario_strictness_holds_listed_lines", "strict_console = true\n", "console = [\"a\"]",
+                   {"a", "b"}, {}, {}, "the console lines are not exactly the ones listed"},
+        OutputCase{"scenario_strictness_silences_the_unlisted", "strict_console = true\n",
+                   "console_contains = [\"a\"]", {"a"}, {}, {},
+                   "frame 1: strict_console, but lines were sent that no expectation lists"},
+        OutputCase{"log_contains_reads_the_message", "", "log_contains = [\"Utility.cpp\"]", {}, {"x"}, {},
+                   "log line containing `Utility.cpp` is missing"},
+        OutputCase{"no_log_reads_the_message", "", "no_log = [\"info\"]", {}, {"Jumped => true"}, {}, ""},
+        OutputCase{"no_log_found", "", "no_log = [\"Jump\"]", {}, {"Jumped => true"}, {},
+                   "log line `Jumped => true` should not be written"},
+        OutputCase{"log_count", "", "log_count = { \"Jumped => true\" = 2 }", {}, {"Jumped => true"}, {},
+                   "written 1 time(s), not 2"},
+        OutputCase{"sounds_in_order", "", "sound = [\"B\", \"A\"]", {}, {}, {"A", "B"},
+                   "sound `A` appears, but not in the expected order"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // What the plugin asked and the host noted, and the order of what it sent, judged on frame 1 (and
 // over the run).
 struct RecordCase {

@@ -1,4 +1,5 @@
 #include "BinaryFile.h"
+#include "Loader.h"
 #include "Os.h"
 
 #include <gtest/gtest.h>
@@ -142,7 +143,7 @@ TEST(ImportTable, HooksPatchExactlyTheLockstepSlots) {
     std::vector<std::uint32_t> slots;
     auto image = MakeImage(pluginImports, slots);
     std::string error;
-    auto report = Sim::Os::InstallHooks(image.data(), &error);
+    auto report = Sim::Loader::InstallHooks(image.data(), &error);
     EXPECT_EQ(error, "");
     EXPECT_EQ(report.size(), 7u);
     // Patched: Sleep, GetKeyState, XInputGetState #2, SHGetKnownFolderPath, the two section
@@ -160,7 +161,7 @@ TEST(ImportTable, SectionHooksGiveTheRunItsOwnNames) {
     auto image =
         MakeImage({{"KERNEL32.dll", "OpenFileMappingW"}, {"KERNEL32.dll", "CreateFileMappingW"}}, slots);
     std::string error;
-    Sim::Os::InstallHooks(image.data(), &error);
+    Sim::Loader::InstallHooks(image.data(), &error);
     using Open = HANDLE(WINAPI*)(DWORD, BOOL, LPCWSTR);
     using Create = HANDLE(WINAPI*)(HANDLE, LPSECURITY_ATTRIBUTES, DWORD, DWORD, DWORD, LPCWSTR);
     auto open = reinterpret_cast<Open>(Slot(image, slots[0]));
@@ -189,7 +190,7 @@ TEST(ImportTable, HooksReportWhatIsMissing) {
     std::vector<std::uint32_t> slots;
     auto image = MakeImage({{"KERNEL32.dll", "Sleep"}, {"xinput1_4.dll", "XInputGetState"}}, slots);
     std::string error;
-    Sim::Os::InstallHooks(image.data(), &error);
+    Sim::Loader::InstallHooks(image.data(), &error);
     EXPECT_NE(error.find("GetKeyState"), std::string::npos);
     EXPECT_NE(error.find("xinput1_4.dll!#2"), std::string::npos) << "by name is not by ordinal";
     EXPECT_NE(error.find("SHGetKnownFolderPath"), std::string::npos);

@@ -1,0 +1,385 @@
+// The jump course for players: their settings file and the defaults, each run through five legs
+// (a walking, a sneaking and a sprinting take-off, and a slide followed by a jump inside and after
+// the sliding bonus), written as an HTML report and, for developers, printed to the terminal.
+
+#include "Paths.h"
+#include "Preview.h"
+#include "Runner.h"
+#include "Text.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <iomanip>
+#include <iostream>
+#include <set>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace Sim {
+
+namespace Preview {
+
+const std::vector<KnownSetting>& KnownSettings() {
+    static const std::vector<KnownSetting> settings = {
+        {"GeneralMajor", "EffectShaderForSpeedupOn", "true", 'b'},
+        {"GeneralMajor", "EsmNotLoadCheckOn", "false", 'b'},
+        {"GeneralMajor", "SpeedManagerKey1", "T", 's'},
+        {"GeneralMajor", "SpeedManagerKey2", "T", 's'},
+        {"GeneralMajor", "EffectShaderFormIDForSpeedUp", "000ef400", 's'},
+        {"GeneralMajor", "ControllerButton", "RB", 's'},
+        {"GeneralMajor", "SlidingBonusCount", "20", 'i'},
+        {"GeneralMajor", "MultiplierMinThreshold", "0.1", 'f'},
+        {"GeneralMajor", "MultiplierMaxThreshold", "400.0", 'f'},
+        {"GeneralMajor", "MultiplierDownRate", "0.8", 'f'},
+        {"GeneralMajor", "MultiplierUpRate", "1.05", 'f'},
+        {"GeneralMajor", "FallspeedMultiplierMinThreshold", "0.1", 'f'},
+        {"GeneralMajor", "FallspeedMultiplierMaxThreshold", "75.0", 'f'},
+        {"GeneralMajor", "FallspeedMultiplierDownRate", "0.9", 'f'},
+        {"GeneralMajor", "FallspeedMultiplierUpRate", "1.05", 'f'},
+        {"GeneralMajor", "CrouchPowerRatio", "2.0", 'f'},
+        {"GeneralMajor", "SprintPowerRatio", "0.7", 'f'},
+        {"GeneralMajor", "FirstJumpMultiplier", "3.0", 'f'},
+        {"GeneralMinor", "FxWwiseEffectOn", "true", 'b'},
+        {"GeneralMinor", "FxWwiseEffectID", "OBJ_MQ104B_Computer_Repair", 's'},
+        {"GeneralMinor", "TimePerFrame", "50", 'i'},
+        {"Debug", "LogLevel", "0", 'i'},
+    };
+    return settings;
+}
+
+const KnownSetting* FindSetting(const std::string& section, const std::string& key) {
+    for (const auto& s : KnownSettings()) {
+        if (section == s.section && key == s.key) {
+            return &s;
+        }
+    }
+    return nullptr;
+}
+
+const std::vector<Leg>& Legs() {
+    // The binding is pressed on frame 3; frame 1 is the first pass of play.
+    static const std::vector<Leg> legs = {
+        {"walking", "Walking take-off", "Switched on while walking, a jump of 10 frames, then standing.", 6, 16, 0,
+         0, {{1, "walking"}, {6, "walking+airborne"}, {16, "walking"}, {18, "standing"}}},
+        {"sneaking", "Sneaking take-off", "Switched on while sneaking, a jump of 10 frames, then sneaking on.", 6,
+         16, 0, 0,
+         {{1, "sneaking+walking"}, {6, "sneaking+walking+airborne"}, {16, "sneaking+walking"}, {18, "sneaking"}}},
+        {"sprinting", "Sprinting take-off, long flight",
+         "Switched on while sprinting, a flight of 30 frames (long enough to reach the cap), then standing.", 6, 36,
+         0, 0, {{1, "sprinting"}, {6, "sprinting+airborne"}, {36, "sprinting"}, {38, "standing"}}},
+        {"slide-inside", "Slide, then a jump inside the sliding bonus",
+         "Sprinting, a slide on frames 5 to 8, walking, a jump 5 frames after the slide (inside the default "
+         "bonus of 20 frames).",
+         13, 23, 5, 8,
+         {{1, "sprinting"}, {5, "sprinting+sliding"}, {9, "walking"}, {13, "walking+airborne"}, {23, "walking"},
+          {25, "standing"}}},
+        {"slide-outside", "Slide, then a jump after the sliding bonus",
+         "The same slide, then a jump 25 frames after it (outside the default bonus of 20 frames).", 33, 43, 5, 8,
+         {{1, "sprinting"}, {5, "sprinting+sliding"}, {9, "walking"}, {33, "walking+airborne"}, {43, "walking"},
+          {45, "standing"}}},
+    };
+    return legs;
+}
+
+LegPlan PlanLeg(const Leg& leg, double millisecondsPerFrame) {
+    const double scale = millisecondsPerFrame > 0 ? DefaultPace / millisecondsPerFrame : 1.0;
+    std::set<int> keys{1, 3};
+    for (const auto& [frame, movement] : leg.movement) {
+        keys.insert(frame);
+    }
+    if (leg.slideFrom > 0) {
+        keys.insert(leg.slideTo + 1);
+    }
+    // Key frames keep their order and stay apart, however short or long the pace.
+    std::map<int, int> at;
+    int previous = 0;
+    for (int key : keys) {
+        previous = std::max(previous + 1, static_cast<int>(std::lround(key * scale)));
+        at[key] = previous;
+    }
+    LegPlan plan;
+    plan.press = at[3];
+    plan.takeOff = at[leg.takeOff];
+    plan.landing = at[leg.landing];
+    if (leg.slideFrom > 0) {
+        plan.slideFrom = at[leg.slideFrom];
+        plan.slideTo = at[leg.slideTo + 1] - 1;
+    }
+    for (const auto& [frame, movement] : leg.movement) {
+        plan.movement[at[frame]] = movement;
+    }
+    plan.frames = std::min(MostFrames, std::max(static_cast<int>(std::lround(LegFrames * scale)), previous + 40));
+    return plan;
+}
+
+} // namespace Preview
+
+namespace {
+
+using namespace Preview;
+
+// Every key and button held at once on the frame of the press: whatever the player bound is
+// pressed, as long as something is bound.
+std::string PressEverything(int frame) {
+    std::string keys;
+    for (int vk = 1; vk <= 0xFE; ++vk) {
+        char code[8];
+        std::snprintf(code, sizeof code, "\"0x%02X\"", vk);
+        keys += (vk > 1 ? ", " : "") + std::string(code);
+    }
+    return "[[frame]]\nat = \"" + std::to_string(frame) + ".." + std::to_string(frame) + "\"\nnote = \"the binding pressed\"\nhold = [" + keys +
+           "]\npad = [\"A\", \"B\", \"X\", \"Y\", \"LB\", \"RB\"]\nleft_trigger = 255\nright_trigger = 255\n";
+}
+
+// The player's file goes beside the scenario, byte for byte: pasted into the scenario's text it
+// would have to be UTF-8, and the plugin, not the course, is to judge a file that is not.
+std::string LegScenario(const Leg& leg, const LegPlan& plan, const std::string& name, bool withIni) {
+    std::ostringstream out;
+    if (withIni) {
+        out << "ini_file = " << Text::TomlString(name + ".ini") << "\n";
+    }
+    out << "name = \"" << name << "\"\ndescription = " << Text::TomlString(leg.what) << "\nframes = " << plan.frames
+        << "\ntimeout = 30\n\n[game]\nspeedmult = " << BaseSpeed << "\nfallspeedmult = " << BaseFall
+        << "\njump_mult = " << BaseJump << "\n\n";
+    for (const auto& [frame, movement] : plan.movement) {
+        out << "[[frame]]\nat = " << frame << "\nmovement = \"" << movement << "\"\n\n";
+    }
+    out << PressEverything(plan.press);
+    return out.str();
+}
+
+LegRun RunLeg(const Leg& leg, const LegPlan& plan, const std::string& who, const std::optional<std::string>& ini,
+              const std::string& pluginPath, const std::string& workDir) {
+    LegRun run;
+    run.plan = plan;
+    const std::string name = "preview-" + leg.id + "-" + who;
+    fs::path scenarioPath = PathOf(workDir) / PathOf(name + ".toml");
+    if (ini) {
+        std::ofstream out(PathOf(workDir) / PathOf(name + ".ini"), std::ios::binary | std::ios::trunc);
+        out << *ini;
+    }
+    {
+        std::ofstream out(scenarioPath, std::ios::binary | std::ios::trunc);
+        out << LegScenario(leg, plan, name, ini.has_value());
+    }
+    Scenario scenario;
+    try {
+        scenario = LoadScenarioFile(TextOf(scenarioPath));
+    } catch (const ScenarioError& e) {
+        run.failure = e.what();
+        return run;
+    }
+    RunOptions options;
+    options.scenarioPath = TextOf(scenarioPath);
+    options.pluginPath = pluginPath;
+    options.workDir = workDir;
+    RunResult result = Execute(scenario, options);
+    std::error_code error;
+    run.completed = result.outcome == "completed";
+    if (!run.completed) {
+        run.failure = result.outcome == "hang"    ? "the plugin did not come back in time (it hung)"
+                      : result.outcome == "crash" ? "the run crashed"
+                      : result.outcome == "exit"  ? "the run ended early, exit code " + std::to_string(result.exitCode)
+                                                  : "the run could not be started";
+        if (!result.outcomeDetail.empty()) {
+            run.failure += ": " + result.outcomeDetail;
+        }
+        for (const auto& text : {result.stdoutText, result.stderrText}) {
+            const auto end = text.find_last_not_of("\r\n");
+            if (end != std::string::npos) {
+                run.failure += "\n" + text.substr(0, end + 1);
+            }
+        }
+    }
+    run.logBytes = fs::file_size(PathOf(result.runDir) / PathOf(scenario.documentsFolder) /
+                                     "My Games/Starfield/SFSE/Logs/Zephyrun.log",
+                                 error);
+    if (error) {
+        run.logBytes = 0;
+    }
+    double milliseconds = 0.0;
+    bool anySleep = false;
+    std::string movement = "standing";
+    for (const auto& f : result.record.frames) {
+        for (const auto& line : f.log) {
+            run.log.push_back(LogMessage(line));
+        }
+        for (const auto& line : f.console) {
+            run.console.emplace_back(f.frame, line);
+            if (line.find("zzZephyrun.StartManager") != std::string::npos) {
+                run.switchedOn = true;
+            }
+        }
+        for (const auto& sound : f.sounds) {
+            run.sounds.push_back(sound);
+        }
+        if (f.frame < 1 || !f.ran) {
+            continue;
+        }
+        if (auto m = plan.movement.find(f.frame); m != plan.movement.end()) {
+            movement = m->second;
+        }
+        if (f.sleep) {
+            milliseconds += *f.sleep;
+            anySleep = anySleep || *f.sleep > 0;
+        }
+        auto value = [&](const char* key, double fallback) {
+            auto it = f.values.find(key);
+            return it == f.values.end() ? fallback : it->second;
+        };
+        run.shader = run.shader || value("shader", 0.0) != 0.0;
+        run.polledKeys.insert(f.polledKeys.begin(), f.polledKeys.end());
+        run.padPolled = run.padPolled || f.padPolls > 0;
+        run.samples.push_back({f.frame, milliseconds / 1000.0, value("SPEEDMULT", BaseSpeed),
+                               value("FALLSPEEDMULT", BaseFall), value("jumpMult", BaseJump), movement});
+    }
+    if (!anySleep && run.completed) {
+        run.timeInFrames = true;
+        for (auto& s : run.samples) {
+            s.seconds = s.frame;
+        }
+    }
+    return run;
+}
+
+// The plugin's own pace with these settings: the length of its sleeps over a few frames.
+double ProbePace(const std::optional<std::string>& ini, const std::string& pluginPath, const std::string& workDir) {
+    LegPlan plan = PlanLeg(Legs().front(), DefaultPace);
+    plan.frames = std::prev(plan.movement.end())->first; // a scenario holds no frame beyond its end
+    const LegRun probe = RunLeg(Legs().front(), plan, "pace", ini, pluginPath, workDir);
+    if (probe.timeInFrames || probe.samples.size() < 3) {
+        return 0.0;
+    }
+    return (probe.samples[2].seconds - probe.samples[1].seconds) * 1000.0;
+}
+
+std::vector<LegRun> RunLegs(const std::string& who, const std::optional<std::string>& ini,
+                            const std::string& pluginPath, const std::string& workDir, bool probe) {
+    const double pace = probe ? ProbePace(ini, pluginPath, workDir) : DefaultPace;
+    std::vector<std::future<LegRun>> pending;
+    for (const auto& leg : Legs()) {
+        pending.push_back(std::async(std::launch::async, RunLeg, std::cref(leg), PlanLeg(leg, pace), who, ini,
+                                     pluginPath, workDir));
+    }
+    std::vector<LegRun> runs;
+    for (auto& p : pending) {
+        runs.push_back(p.get());
+    }
+    return runs;
+}
+
+std::string Bar(double value, double low, double high, int width, char mark) {
+    int length = static_cast<int>(std::lround((value - low) / (high - low) * width));
+    return std::string(static_cast<std::size_t>(std::clamp(length, 0, width)), mark);
+}
+
+// The last frame on which either curve is off its base, plus a few frames: where a leg's chart ends.
+int LastChangedFrame(const LegRun& run) {
+    int last = 0;
+    for (const auto& s : run.samples) {
+        if (s.speed != BaseSpeed || s.fall != BaseFall) {
+            last = s.frame;
+        }
+    }
+    return last;
+}
+
+void PrintTerminal(const Course& course) {
+    std::cout << "Jump course with "
+              << (course.settings.present ? course.settings.path : "no settings file (the defaults)") << "\n";
+    for (const auto& p : course.settings.problems) {
+        std::cout << "  problem" << (p.line > 0 ? " on line " + std::to_string(p.line) : std::string()) << ": "
+                  << p.text << "\n";
+    }
+    for (std::size_t i = 0; i < Legs().size(); ++i) {
+        const Leg& leg = Legs()[i];
+        const LegRun& run = course.yours[i];
+        std::cout << "\n== " << leg.title << "\n";
+        if (!run.completed) {
+            std::cout << "The run did not complete: " << run.failure << "\n";
+            continue;
+        }
+        std::cout << "Console lines:\n";
+        for (const auto& [frame, line] : run.console) {
+            std::cout << std::setw(5) << frame << "  " << line << "\n";
+        }
+        // Fixed scales, the same for every run: SPEEDMULT 0..600, FALLSPEEDMULT 0..120.
+        const int shown = std::max(LastChangedFrame(run), run.plan.landing) + 3;
+        std::cout << "\nframe  movement                    SPEEDMULT (0..600)                            "
+                     "FALLSPEEDMULT (0..120)\n";
+        for (const auto& s : run.samples) {
+            if (s.frame > shown) {
+                break;
+            }
+            std::ostringstream row;
+            row << std::setw(5) << s.frame << "  " << std::left << std::setw(26) << s.movement << std::right
+                << std::setw(9) << std::fixed << std::setprecision(2) << s.speed << " " << std::left
+                << std::setw(34) << Bar(s.speed, 0, 600, 34, '#') << std::right << std::setw(9) << s.fall << " "
+                << Bar(s.fall, 0, 120, 34, '=');
+            std::cout << row.str() << "\n";
+        }
+    }
+}
+
+} // namespace
+
+int RunCourseCommand(const std::string& iniPath, const std::string& pluginPath, const std::string& workDir,
+                     const std::string& reportPath) {
+    Course course;
+    course.pluginPath = pluginPath;
+    std::error_code error;
+    const bool present = fs::is_regular_file(PathOf(iniPath), error);
+    std::optional<std::string> ini;
+    if (present) {
+        std::ifstream file(PathOf(iniPath), std::ios::binary);
+        if (!file) {
+            std::cerr << "cannot read the settings file " << iniPath << "\n";
+            return 2;
+        }
+        ini = std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    } else if (fs::exists(PathOf(iniPath), error)) {
+        std::cerr << iniPath << " is not a file\n";
+        return 2;
+    }
+    fs::create_directories(PathOf(workDir), error);
+    std::cout << "Running the jump course (" << Legs().size() << " take-offs) with "
+              << (present ? "your settings" : "the defaults") << " and with the defaults...\n"
+              << std::flush;
+    auto yours = std::async(std::launch::async, RunLegs, "yours", ini, pluginPath, workDir, true);
+    course.defaults = RunLegs("defaults", std::nullopt, pluginPath, workDir, false);
+    course.yours = yours.get();
+    // The plugin's verdict on the file is read from a run of it that completed.
+    const auto examined = std::find_if(course.yours.begin(), course.yours.end(),
+                                       [](const LegRun& run) { return run.completed; });
+    course.settings = ExamineSettings(iniPath, present, ini.value_or(""),
+                                      examined != course.yours.end() ? *examined : course.yours.front());
+
+    PrintTerminal(course);
+    bool completed = true;
+    for (const auto& runs : {course.yours, course.defaults}) {
+        for (const auto& run : runs) {
+            completed = completed && run.completed;
+        }
+    }
+    {
+        std::ofstream out(PathOf(reportPath), std::ios::binary | std::ios::trunc);
+        out << Report(course);
+        if (!out) {
+            std::cerr << "cannot write the report " << reportPath << "\n";
+            return 2;
+        }
+    }
+    std::cout << "\nReport written to " << reportPath << "\n";
+    if (!completed) {
+        std::cout << "Some runs of the jump course did not complete; the report says which.\n";
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace Sim

@@ -1,0 +1,844 @@
+// The preview's HTML report: one self-contained page (no file or network beside it) with the
+// settings problems at the top, a summary, and per take-off the curves of SPEEDMULT, FALLSPEEDMULT
+// and jumpMult with the player's settings beside the defaults, on fixed scales.
+
+#include "Preview.h"
+#include "Text.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+
+namespace Sim::Preview {
+
+namespace {
+
+std::string Html(const std::string& text) {
+    std::string out;
+    for (unsigned char c : text) {
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\'':
+            out += "&#39;";
+            break;
+        default:
+            if (c < 0x20 && c != '\n' && c != '\t') {
+                out += Text::ControlEscape(c);
+            } else {
+                out.push_back(static_cast<char>(c));
+            }
+        }
+    }
+    return out;
+}
+
+std::string Number(double value, int decimals = 1) {
+    if (std::isnan(value)) {
+        return "not a number";
+    }
+    if (std::isinf(value)) {
+        return value > 0 ? "infinite" : "minus infinite";
+    }
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    std::string out = text;
+    if (out.find('.') != std::string::npos) {
+        out.erase(out.find_last_not_of('0') + 1);
+        if (out.back() == '.') {
+            out.pop_back();
+        }
+    }
+    return out == "-0" ? "0" : out;
+}
+
+// Numbers in the page's data: finite, short, never a locale's comma.
+std::string Data(double value) {
+    if (!std::isfinite(value)) {
+        return "null";
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, "%.4g", value);
+    return text;
+}
+
+// A number for a chart's margin: plain while it is short, else in powers of ten ("1e13", not the
+// float's 9999999843067), so that it fits beside the chart at any value the plugin accepts.
+std::string Short(double value) {
+    if (!std::isfinite(value) || value == 0.0) {
+        return Number(value);
+    }
+    if (std::fabs(value) >= 0.01 && std::fabs(value) < 1e6) {
+        return Number(value, 2);
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3g", value);
+    std::string out = text;
+    // "1e+13" and "2.5e-05" as "1e13" and "2.5e-5".
+    if (const auto e = out.find('e'); e != std::string::npos) {
+        std::string mantissa = out.substr(0, e);
+        std::string exponent = out.substr(e + 1);
+        const bool negative = exponent.front() == '-';
+        exponent.erase(0, exponent.find_first_not_of("+-0"));
+        out = mantissa + "e" + (negative ? "-" : "") + (exponent.empty() ? "0" : exponent);
+    }
+    return out;
+}
+
+struct Measures {
+    bool started = false;
+    double firstBonus = 0.0; // SPEEDMULT above base on the take-off frame
+    double firstFall = 0.0;  // FALLSPEEDMULT below base on the take-off frame
+    double peak = 0.0;
+    double jumpBefore = 0.0; // jumpMult on the frame before the take-off
+    bool bonus = false;              // the take-off raised SPEEDMULT or lowered FALLSPEEDMULT at all
+    std::optional<double> goneAfter; // seconds from landing until both bonuses are gone
+    double lastSeconds = 0.0;
+    int shownFrame = 0; // the chart's last frame
+};
+
+const Sample* At(const LegRun& run, int frame) {
+    for (const auto& s : run.samples) {
+        if (s.frame == frame) {
+            return &s;
+        }
+    }
+    return nullptr;
+}
+
+Measures Measure(const LegRun& run) {
+    Measures m;
+    m.started = run.switchedOn;
+    int lastChanged = 0;
+    for (const auto& s : run.samples) {
+        m.peak = std::max(m.peak, s.speed);
+        if (s.speed != BaseSpeed || s.fall != BaseFall) {
+            lastChanged = s.frame;
+        }
+    }
+    if (const Sample* s = At(run, run.plan.takeOff)) {
+        m.firstBonus = s->speed - BaseSpeed;
+        m.firstFall = BaseFall - s->fall;
+    }
+    if (const Sample* s = At(run, run.plan.takeOff - 1)) {
+        m.jumpBefore = s->jump;
+    }
+    m.bonus = lastChanged >= run.plan.takeOff;
+    const Sample* landing = At(run, run.plan.landing);
+    if (!run.samples.empty()) {
+        m.lastSeconds = run.samples.back().seconds - (landing ? landing->seconds : 0.0);
+    }
+    if (const Sample* gone = At(run, lastChanged + 1); gone && landing) {
+        m.goneAfter = std::max(0.0, gone->seconds - landing->seconds);
+    }
+    m.shownFrame = std::min(std::max(lastChanged, run.plan.landing) + 6,
+                            run.samples.empty() ? 0 : run.samples.back().frame);
+    return m;
+}
+
+std::string Seconds(const LegRun& run, double value) {
+    return run.timeInFrames ? Number(value, 0) + " frames" : Number(value, 2) + " s";
+}
+
+struct Scale {
+    double low;
+    double high;
+};
+
+// Fixed scales, widened only when a curve leaves them (the page then says so).
+// The reference lines count as curves: a line is drawn at its value, never pinned to an edge.
+Scale SpeedScale(const std::vector<const LegRun*>& runs, const std::vector<double>& references, bool& widened) {
+    Scale scale{0.0, 600.0};
+    auto widen = [&](double v) {
+        if (std::isfinite(v) && v > scale.high) {
+            scale.high = std::ceil((v + 20) / 100) * 100;
+            widened = true;
+        }
+        if (std::isfinite(v) && v < scale.low) {
+            scale.low = std::floor((v - 20) / 100) * 100;
+            widened = true;
+        }
+    };
+    for (const LegRun* run : runs) {
+        for (const auto& s : run->samples) {
+            widen(s.speed);
+            widen(s.fall);
+        }
+    }
+    for (double v : references) {
+        widen(v);
+    }
+    return scale;
+}
+
+Scale JumpScale(const std::vector<const LegRun*>& runs, bool& widened) {
+    Scale scale{-5.0, 8.0};
+    for (const LegRun* run : runs) {
+        for (const auto& s : run->samples) {
+            if (std::isfinite(s.jump) && s.jump > scale.high) {
+                scale.high = std::ceil(s.jump + 1);
+                widened = true;
+            }
+            if (std::isfinite(s.jump) && s.jump < scale.low) {
+                scale.low = std::floor(s.jump - 1);
+                widened = true;
+            }
+        }
+    }
+    return scale;
+}
+
+// A round step (1, 2, 2.5 or 5 times a power of ten) giving at most MOST ticks, at any magnitude.
+double TickStep(double span, int most) {
+    if (!std::isfinite(span) || span <= 0.0) {
+        return 1.0;
+    }
+    const double power = std::pow(10.0, std::floor(std::log10(span / most)));
+    for (double factor : {1.0, 2.0, 2.5, 5.0, 10.0}) {
+        if (span / (factor * power) <= most + 1e-9) {
+            return factor * power;
+        }
+    }
+    return 10.0 * power;
+}
+
+struct Plot {
+    double width, height, left, right, top, bottom;
+    double t0, t1;
+    Scale y;
+    double X(double t) const { return left + (width - left - right) * (t - t0) / (t1 - t0); }
+    double Y(double v) const {
+        double clamped = std::clamp(std::isfinite(v) ? v : y.high, y.low, y.high);
+        return top + (height - top - bottom) * (y.high - clamped) / (y.high - y.low);
+    }
+};
+
+std::string Fixed(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", v);
+    return text;
+}
+
+template <class Value>
+std::string Line(const Plot& plot, const LegRun& run, int lastFrame, Value value, const char* cssClass) {
+    std::string points;
+    for (const auto& s : run.samples) {
+        if (s.frame > lastFrame) {
+            break;
+        }
+        points += Fixed(plot.X(s.seconds)) + "," + Fixed(plot.Y(value(s))) + " ";
+    }
+    if (points.empty()) {
+        return "";
+    }
+    return "<polyline class=\"" + std::string(cssClass) + "\" points=\"" + points + "\"/>\n";
+}
+
+struct ReferenceLine {
+    double value;
+    std::string label;
+    const char* cssClass;
+};
+
+// The reference lines at their values, their labels in the right margin: labels too close to sit
+// beside their lines are moved apart (a short stroke joins each to its line) and kept inside the chart.
+std::string References(const Plot& plot, std::vector<ReferenceLine> lines) {
+    constexpr double spacing = 14.0; // between baselines, for the labels' 11px text
+    const double lowest = plot.height - plot.bottom;
+    const double highest = 11.0;
+    std::sort(lines.begin(), lines.end(),
+              [&](const ReferenceLine& a, const ReferenceLine& b) { return plot.Y(a.value) < plot.Y(b.value); });
+    std::vector<double> baseline;
+    for (const auto& line : lines) {
+        baseline.push_back(std::clamp(plot.Y(line.value) + 4, highest, lowest));
+    }
+    for (std::size_t i = 1; i < baseline.size(); ++i) {
+        baseline[i] = std::max(baseline[i], baseline[i - 1] + spacing);
+    }
+    for (std::size_t i = baseline.size(); i-- > 0;) {
+        const double below = i + 1 < baseline.size() ? baseline[i + 1] - spacing : lowest;
+        baseline[i] = std::max(highest + spacing * static_cast<double>(i), std::min(baseline[i], below));
+    }
+    std::string out;
+    const double end = plot.width - plot.right;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const double y = plot.Y(lines[i].value);
+        out += "<g class=\"reference\"><line class=\"" + std::string(lines[i].cssClass) + "\" x1=\"" +
+               Fixed(plot.left) + "\" x2=\"" + Fixed(end) + "\" y1=\"" + Fixed(y) + "\" y2=\"" + Fixed(y) + "\"/>";
+        if (std::fabs(baseline[i] - 4 - y) > 1.0) {
+            out += "<line class=\"leader\" x1=\"" + Fixed(end) + "\" x2=\"" + Fixed(end + 5) + "\" y1=\"" + Fixed(y) +
+                   "\" y2=\"" + Fixed(baseline[i] - 4) + "\"/>";
+        }
+        out += "<text class=\"ref-label\" x=\"" + Fixed(end + 7) + "\" y=\"" + Fixed(baseline[i]) + "\">" +
+               Html(lines[i].label) + "</text></g>\n";
+    }
+    return out;
+}
+
+std::string Axes(const Plot& plot, bool frames, double yStep) {
+    std::ostringstream out;
+    const auto first = static_cast<long long>(std::ceil(plot.y.low / yStep - 1e-9));
+    for (long long i = first; static_cast<double>(i) * yStep <= plot.y.high + yStep * 1e-9; ++i) {
+        const double v = static_cast<double>(i) * yStep;
+        out << "<line class=\"grid\" x1=\"" << Fixed(plot.left) << "\" x2=\"" << Fixed(plot.width - plot.right)
+            << "\" y1=\"" << Fixed(plot.Y(v)) << "\" y2=\"" << Fixed(plot.Y(v)) << "\"/>\n<text class=\"tick y\" x=\""
+            << Fixed(plot.left - 6) << "\" y=\"" << Fixed(plot.Y(v) + 4) << "\" text-anchor=\"end\">" << Short(v)
+            << "</text>\n";
+    }
+    const double step = TickStep(plot.t1 - plot.t0, 12);
+    for (long long i = 0; static_cast<double>(i) * step <= plot.t1 + step * 1e-9; ++i) {
+        const double t = static_cast<double>(i) * step;
+        out << "<text class=\"tick x\" x=\"" << Fixed(plot.X(t)) << "\" y=\"" << Fixed(plot.height - plot.bottom + 16)
+            << "\" text-anchor=\"middle\">" << Short(t) << "</text>\n";
+    }
+    out << "<text class=\"tick\" x=\"" << Fixed(plot.width - plot.right) << "\" y=\"" << Fixed(plot.height - 4)
+        << "\" text-anchor=\"end\">" << (frames ? "frames (no pause between frames)" : "seconds") << "</text>\n";
+    return out.str();
+}
+
+std::string Shading(const Plot& plot, const LegRun& run, int lastFrame) {
+    std::string out;
+    auto band = [&](int from, int to, const char* cssClass) {
+        const Sample* a = At(run, from);
+        const Sample* b = At(run, std::min(to + 1, lastFrame));
+        if (!a || !b || from > lastFrame) {
+            return;
+        }
+        out += "<rect class=\"" + std::string(cssClass) + "\" x=\"" + Fixed(plot.X(a->seconds)) + "\" y=\"" +
+               Fixed(plot.top) + "\" width=\"" + Fixed(std::max(1.0, plot.X(b->seconds) - plot.X(a->seconds))) +
+               "\" height=\"" + Fixed(plot.height - plot.top - plot.bottom) + "\"/>\n";
+    };
+    band(run.plan.takeOff, run.plan.landing - 1, "air");
+    if (run.plan.slideFrom > 0) {
+        band(run.plan.slideFrom, run.plan.slideTo, "slide");
+    }
+    return out;
+}
+
+struct Caps {
+    double speedCap, fallCap;
+};
+
+std::vector<ReferenceLine> ReferenceLines(const Caps& yours, const Caps& defaults) {
+    std::vector<ReferenceLine> lines = {
+        {BaseSpeed, "base " + Short(BaseSpeed), "ref"},
+        {BaseSpeed + defaults.speedCap, "base + cap " + Short(defaults.speedCap), "ref"},
+        {BaseFall - defaults.fallCap, "base \u2212 fall cap " + Short(defaults.fallCap), "ref"},
+    };
+    if (yours.speedCap != defaults.speedCap) {
+        lines.push_back({BaseSpeed + yours.speedCap, "your base + cap " + Short(yours.speedCap), "ref yours-speed"});
+    }
+    if (yours.fallCap != defaults.fallCap) {
+        lines.push_back(
+            {BaseFall - yours.fallCap, "your base \u2212 fall cap " + Short(yours.fallCap), "ref yours-fall"});
+    }
+    return lines;
+}
+
+// jumpMult below 0 while sprinting or sliding is the game's own damage command at work, not a fault.
+std::string JumpDipNote(const LegRun& yours, const LegRun& defaults) {
+    for (const LegRun* run : {&yours, &defaults}) {
+        for (const auto& s : run->samples) {
+            const bool fast = s.movement.find("sprinting") != std::string::npos ||
+                              s.movement.find("sliding") != std::string::npos;
+            if (fast && s.jump < 0.0) {
+                return "<p class=\"note jump-dip\">jumpMult dips below 0 here for a frame: while you sprint or slide, "
+                       "the plugin takes the raised jump back with the game's own damage command (damageav) before "
+                       "it sets jumpMult to 0, so the game holds minus the raised value until the next frame "
+                       "restores it.</p>\n";
+            }
+        }
+    }
+    return "";
+}
+
+std::string LegCharts(std::size_t index, const Leg& leg, const LegRun& yours, const LegRun& defaults,
+                      const Caps& yourCaps, const Caps& defaultCaps, const Scale& speedScale, const Scale& jumpScale) {
+    const Measures my = Measure(yours);
+    const Measures base = Measure(defaults);
+    const Sample* yourLast = At(yours, my.shownFrame);
+    const Sample* defaultLast = At(defaults, base.shownFrame);
+    const double t1 = std::max({yourLast ? yourLast->seconds : 0.0, defaultLast ? defaultLast->seconds : 0.0, 0.5});
+    const bool frames = yours.timeInFrames;
+    std::ostringstream out;
+    out << "<section class=\"leg\" id=\"leg-" << Html(leg.id) << "\">\n<h3>" << index + 1 << ". " << Html(leg.title)
+        << "</h3>\n<p class=\"what\">" << Html(leg.what) << "</p>\n";
+    if (!yours.completed || !defaults.completed) {
+        out << "<p class=\"failure\">This take-off could not be run: "
+            << Html(!yours.completed ? yours.failure : defaults.failure) << "</p>\n";
+    }
+    if (frames != defaults.timeInFrames) {
+        out << "<p class=\"note\">Your settings have no pause between frames, so this chart counts frames for both "
+               "curves.</p>\n";
+    }
+    // Frames of the two runs on one time axis: the default run in frames too when yours has no pause.
+    LegRun defaultsShown = defaults;
+    if (frames && !defaults.timeInFrames) {
+        for (auto& s : defaultsShown.samples) {
+            s.seconds = s.frame;
+        }
+    }
+    const double t1Shown = frames ? std::max(my.shownFrame, base.shownFrame) : t1;
+
+    Plot main{920, 300, 56, 190, 14, 34, 0.0, t1Shown, speedScale};
+    out << "<svg class=\"chart speed\" data-leg=\"" << index << "\" viewBox=\"0 0 920 300\" role=\"img\" "
+        << "aria-label=\"SPEEDMULT and FALLSPEEDMULT during " << Html(leg.title) << "\">\n"
+        << Shading(main, yours, my.shownFrame) << Axes(main, frames, TickStep(speedScale.high - speedScale.low, 8))
+        << References(main, ReferenceLines(yourCaps, defaultCaps));
+    out << Line(main, defaultsShown, base.shownFrame, [](const Sample& s) { return s.speed; }, "default speed")
+        << Line(main, defaultsShown, base.shownFrame, [](const Sample& s) { return s.fall; }, "default fall")
+        << Line(main, yours, my.shownFrame, [](const Sample& s) { return s.speed; }, "yours speed")
+        << Line(main, yours, my.shownFrame, [](const Sample& s) { return s.fall; }, "yours fall")
+        << "<line class=\"cursor\" x1=\"-10\" x2=\"-10\" y1=\"" << Fixed(main.top) << "\" y2=\""
+        << Fixed(main.height - main.bottom) << "\"/>\n</svg>\n";
+
+    Plot strip{920, 124, 56, 190, 10, 34, 0.0, t1Shown, jumpScale};
+    out << "<svg class=\"chart jump\" data-leg=\"" << index << "\" viewBox=\"0 0 920 124\" role=\"img\" "
+        << "aria-label=\"jumpMult during " << Html(leg.title) << "\">\n"
+        << Shading(strip, yours, my.shownFrame) << Axes(strip, frames, TickStep(jumpScale.high - jumpScale.low, 4))
+        << References(strip, {{0.0, "jumpMult 0", "ref"}})
+        << Line(strip, defaultsShown, base.shownFrame, [](const Sample& s) { return s.jump; }, "default jump")
+        << Line(strip, yours, my.shownFrame, [](const Sample& s) { return s.jump; }, "yours jump")
+        << "<line class=\"cursor\" x1=\"-10\" x2=\"-10\" y1=\"" << Fixed(strip.top) << "\" y2=\""
+        << Fixed(strip.height - strip.bottom) << "\"/>\n</svg>\n"
+        << JumpDipNote(yours, defaults) << "<p class=\"readout\" id=\"readout-" << index
+        << "\">Point at a chart to read the values.</p>\n</section>\n";
+    return out.str();
+}
+
+std::string SeriesData(const LegRun& run, int lastFrame, bool inFrames) {
+    std::string out = "[";
+    for (const auto& s : run.samples) {
+        if (s.frame > lastFrame) {
+            break;
+        }
+        out += (out.size() > 1 ? "," : "") + std::string("[") + Data(inFrames ? s.frame : s.seconds) + "," +
+               Data(s.speed) + "," + Data(s.fall) + "," + Data(s.jump) + "]";
+    }
+    return out + "]";
+}
+
+std::string ListenedTo(const LegRun& run, const SettingsView& view) {
+    std::string keys;
+    for (int vk : run.polledKeys) {
+        keys += (keys.empty() ? "" : " with ") + KeyName(vk);
+    }
+    std::string button = view.inForce.count("GeneralMajor.ControllerButton")
+                             ? view.inForce.at("GeneralMajor.ControllerButton")
+                             : "";
+    std::string pad = run.padPolled ? "the gamepad's " + button : "";
+    if (keys.empty() && pad.empty()) {
+        return "nothing";
+    }
+    return keys + (keys.empty() || pad.empty() ? "" : ", or ") + pad;
+}
+
+double FrameMilliseconds(const LegRun& run) {
+    if (run.timeInFrames || run.samples.size() < 3) {
+        return 0.0;
+    }
+    return (run.samples[2].seconds - run.samples[1].seconds) * 1000.0;
+}
+
+SettingsView DefaultView() {
+    SettingsView view;
+    for (const auto& s : KnownSettings()) {
+        view.inForce[std::string(s.section) + "." + s.key] = s.defaultText;
+    }
+    return view;
+}
+
+std::string Row(const std::string& what, const std::string& yours, const std::string& defaults) {
+    const bool differs = yours != defaults;
+    return "<tr" + std::string(differs ? " class=\"differs\"" : "") + "><th>" + Html(what) + "</th><td>" +
+           Html(yours) + "</td><td>" + Html(defaults) + "</td></tr>\n";
+}
+
+// What a cell says when a run it is taken from did not complete: no value is made up for it.
+std::string NoResult(const std::vector<LegRun>& runs, std::initializer_list<std::size_t> legs) {
+    std::string failed;
+    std::size_t count = 0;
+    for (std::size_t i : legs) {
+        if (!runs[i].completed) {
+            failed += (failed.empty() ? "\u201c" : "\u201d, \u201c") + Legs()[i].title;
+            ++count;
+        }
+    }
+    return count == 0 ? ""
+                      : "no result: the run" + std::string(count > 1 ? "s " : " ") + failed + "\u201d did not complete";
+}
+
+// A summary row of the two courses: each cell the value of its runs, or why there is none.
+template <class Value>
+std::string CheckedRow(const Course& course, const std::string& what, std::initializer_list<std::size_t> legs,
+                       Value value) {
+    const std::string mine = NoResult(course.yours, legs);
+    const std::string base = NoResult(course.defaults, legs);
+    return Row(what, mine.empty() ? value(course.yours, course.settings) : mine,
+               base.empty() ? value(course.defaults, DefaultView()) : base);
+}
+
+std::string Summary(const Course& course) {
+    const auto& legs = Legs();
+    std::ostringstream out;
+    out << "<table class=\"summary\">\n<thead><tr><th></th><th>your settings</th><th>defaults</th></tr></thead>\n"
+           "<tbody>\n";
+    using Runs = std::vector<LegRun>;
+    out << CheckedRow(course, "Frame pace (TimePerFrame)", {0}, [](const Runs& runs, const SettingsView&) {
+        const LegRun& run = runs.front();
+        const double ms = FrameMilliseconds(run);
+        return run.timeInFrames ? std::string("no pause (0 ms): the plugin keeps a processor core busy")
+                                : Number(ms, 0) + " ms between frames (" + Number(1000.0 / ms, 1) + " a second)";
+    });
+    out << CheckedRow(course, "Peak speed", {0, 1, 2, 3, 4}, [&](const Runs& runs, const SettingsView&) {
+        double best = 0.0;
+        std::size_t where = 0;
+        for (std::size_t i = 0; i < runs.size(); ++i) {
+            const double p = Measure(runs[i]).peak;
+            if (p > best) {
+                best = p;
+                where = i;
+            }
+        }
+        return "SPEEDMULT " + Number(best) + " (" + Number(best / BaseSpeed, 2) + " \u00d7 the normal " +
+               Number(BaseSpeed) + "), " + legs[where].title;
+    });
+    for (std::size_t i = 0; i < legs.size(); ++i) {
+        out << CheckedRow(course, "First-step bonus: " + legs[i].title, {i},
+                          [i](const std::vector<LegRun>& runs, const SettingsView&) {
+                              const Measures m = Measure(runs[i]);
+                              return m.started ? "+" + Number(m.firstBonus) + " SPEEDMULT, \u2212" +
+                                                     Number(m.firstFall) + " FALLSPEEDMULT"
+                                               : std::string("not switched on");
+                          });
+    }
+    for (std::size_t i = 0; i < legs.size(); ++i) {
+        out << CheckedRow(course, "Bonus gone: " + legs[i].title, {i},
+                          [i](const std::vector<LegRun>& runs, const SettingsView&) {
+                              const Measures m = Measure(runs[i]);
+                              if (!m.started) {
+                                  return std::string("not switched on");
+                              }
+                              if (!m.bonus) {
+                                  return std::string("no bonus at all");
+                              }
+                              return m.goneAfter ? Seconds(runs[i], *m.goneAfter) + " after landing"
+                                                 : "still there " + Seconds(runs[i], m.lastSeconds) + " after landing";
+                          });
+    }
+    // Jump factors reach 1e36: past a million a float's long digits say nothing, powers of ten do.
+    auto jump = [](std::size_t i) {
+        return [i](const std::vector<LegRun>& runs, const SettingsView&) {
+            const Measures m = Measure(runs[i]);
+            return m.started ? "jumpMult " + (std::fabs(m.jumpBefore) < 1e6 ? Number(m.jumpBefore, 2) : Short(m.jumpBefore))
+                             : std::string("not switched on");
+        };
+    };
+    out << CheckedRow(course, "Jump before the first take-off, walking", {0}, jump(0));
+    out << CheckedRow(course, "Jump before the first take-off, sneaking", {1}, jump(1));
+    out << CheckedRow(course, "Sliding bonus", {0}, [](const std::vector<LegRun>& runs, const SettingsView& view) {
+        const double count = NumberInForce(view, "GeneralMajor", "SlidingBonusCount");
+        if (count <= 0) {
+            return std::string("none (") + Number(count, 0) + " frames)";
+        }
+        const LegRun& run = runs.front();
+        const double ms = FrameMilliseconds(run);
+        return Number(count, 0) + " frames" + (run.timeInFrames ? "" : " (" + Number(count * ms / 1000.0, 2) + " s)");
+    });
+    out << CheckedRow(course, "Switched on by", {0}, [](const std::vector<LegRun>& runs, const SettingsView& view) {
+        return ListenedTo(runs.front(), view);
+    });
+    out << CheckedRow(course, "On switching on", {0}, [](const std::vector<LegRun>& runs, const SettingsView&) {
+        const LegRun& run = runs.front();
+        if (!run.switchedOn) {
+            return std::string("not switched on");
+        }
+        std::string sound = run.sounds.empty() ? "no sound" : "the sound " + run.sounds.front();
+        return std::string(run.shader ? "the effect shader, " : "no effect shader, ") + sound;
+    });
+    // The bytes the run's log file holds at its end, as the plugin wrote them.
+    out << CheckedRow(course, "Log written during the sprinting take-off's run", {2},
+                      [](const std::vector<LegRun>& runs, const SettingsView&) {
+                          const LegRun& run = runs[2];
+                          const double seconds = run.samples.empty() ? 0.0 : run.samples.back().seconds;
+                          return std::to_string(run.log.size()) + " lines, " + Number(run.logBytes / 1024.0, 1) +
+                                 " KB in " + Seconds(run, seconds);
+                      });
+    out << "</tbody>\n</table>\n";
+    return out.str();
+}
+
+// The runs that did not complete, each with what became of it.
+std::string Failures(const Course& course) {
+    std::ostringstream out;
+    std::size_t count = 0;
+    for (const auto* runs : {&course.yours, &course.defaults}) {
+        for (std::size_t i = 0; i < runs->size(); ++i) {
+            const LegRun& run = (*runs)[i];
+            if (!run.completed) {
+                ++count;
+                out << "<li><span class=\"run\">" << Html(Legs()[i].title)
+                    << (runs == &course.yours ? ", with your settings" : ", with the defaults")
+                    << "</span>: <span class=\"failure\">" << Html(run.failure) << "</span></li>\n";
+            }
+        }
+    }
+    if (count == 0) {
+        return "";
+    }
+    return "<section id=\"failures\">\n<h2>" + std::to_string(count) + " of the " +
+           std::to_string(course.yours.size() + course.defaults.size()) +
+           " runs of the jump course did not complete</h2>\n<p>The report shows no values for them. The preview "
+           "could not finish; what went wrong:</p>\n<ul>\n" + out.str() + "</ul>\n</section>\n";
+}
+
+std::string FileListing(const SettingsView& view) {
+    std::set<int> marked;
+    for (const auto& p : view.problems) {
+        marked.insert(p.line);
+    }
+    std::ostringstream out;
+    out << "<details class=\"file\"><summary>Your settings file, line by line</summary>\n<ol class=\"lines\">\n";
+    std::istringstream text(view.listing);
+    std::string line;
+    for (int number = 1; std::getline(text, line); ++number) {
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        out << "<li" << (marked.count(number) ? " class=\"marked\"" : "") << " id=\"line-" << number << "\">"
+            << (line.empty() ? " " : Html(line)) << "</li>\n";
+    }
+    out << "</ol>\n</details>\n";
+    return out.str();
+}
+
+const char* const style = R"(
+body { font-family: system-ui, "Segoe UI", sans-serif; margin: 0 auto; max-width: 1000px; padding: 1em 1.5em;
+       color: #222; background: #fff; }
+h1 { font-size: 1.5em; margin-bottom: 0.2em; }
+.source { color: #555; margin-top: 0; word-break: break-all; }
+#problems { border: 2px solid #c0392b; background: #fdf0ee; padding: 0.6em 1em; border-radius: 6px; }
+#problems.none { border-color: #2e8b57; background: #eef8f1; }
+#problems h2 { margin: 0.2em 0 0.4em; font-size: 1.15em; }
+#problems li { margin: 0.3em 0; }
+#problems .where { font-weight: bold; }
+#notes { border: 2px solid #2e6da4; background: #eef4fb; padding: 0.6em 1em; border-radius: 6px; margin-top: 1em; }
+#notes h2 { margin: 0.2em 0 0.4em; font-size: 1.15em; }
+#notes .line { font-weight: bold; }
+#failures { border: 2px solid #a00; background: #fdf0ee; padding: 0.6em 1em; border-radius: 6px; margin-top: 1em; }
+#failures h2 { margin: 0.2em 0 0.4em; font-size: 1.15em; }
+#failures .run { font-weight: bold; }
+#script-errors { display: none; border: 2px solid #a00; padding: 0.5em; color: #a00; }
+table.summary { border-collapse: collapse; width: 100%; margin: 0.5em 0 1em; }
+table.summary th, table.summary td { text-align: left; padding: 0.25em 0.5em; border-bottom: 1px solid #ddd;
+       vertical-align: top; }
+table.summary tr.differs td:nth-child(2) { font-weight: bold; }
+.legend span { display: inline-block; margin-right: 1.2em; }
+.legend i { display: inline-block; width: 2.2em; height: 0; border-top: 3px solid; vertical-align: middle;
+       margin-right: 0.3em; }
+.legend i.dash { border-top-style: dashed; opacity: 0.6; }
+svg.chart { width: 100%; height: auto; display: block; }
+svg .grid { stroke: #eee; }
+svg .tick, svg .ref-label { font-size: 11px; fill: #555; }
+svg .ref { stroke: #888; stroke-dasharray: 6 4; }
+svg .ref.yours-speed { stroke: #1f5fbf; stroke-dasharray: 2 3; }
+svg .ref.yours-fall { stroke: #c0392b; stroke-dasharray: 2 3; }
+svg .air { fill: #e8eefc; }
+svg .slide { fill: #fdf3d8; }
+svg polyline { fill: none; stroke-width: 2; }
+svg .speed { stroke: #1f5fbf; }
+svg .fall { stroke: #c0392b; }
+svg .jump { stroke: #2e8b57; }
+svg .default { stroke-dasharray: 5 4; opacity: 0.55; }
+svg .cursor { stroke: #999; }
+svg .leader { stroke: #888; }
+.readout { font-family: ui-monospace, Consolas, monospace; font-size: 0.85em; color: #333; min-height: 1.3em; }
+.failure { color: #a00; white-space: pre-wrap; }
+.note { color: #555; }
+details.file ol { font-family: ui-monospace, Consolas, monospace; font-size: 0.85em; white-space: pre-wrap; }
+/* A long text of the player's (a sound name, a line of the file) wraps rather than widen the page: the
+   summary's columns keep their widths whatever they hold. */
+.source, #problems li, table.summary th, table.summary td, details.file li, .failure, .readout {
+       overflow-wrap: break-word; }
+table.summary { table-layout: fixed; }
+table.summary thead th:first-child { width: 30%; }
+details.file li.marked { background: #fdf0ee; }
+)";
+
+// Draws nothing itself: the charts are in the page already. It reads values under the pointer and
+// leaves a line for checks in data-check.
+const char* const script = R"(
+(function () {
+  var data = JSON.parse(document.getElementById('course-data').textContent);
+  function nearest(series, t) {
+    var best = null;
+    for (var i = 0; i < series.length; i++) {
+      if (best === null || Math.abs(series[i][0] - t) < Math.abs(best[0] - t)) best = series[i];
+    }
+    return best;
+  }
+  function text(v) { return v === null ? '-' : (Math.round(v * 100) / 100).toString(); }
+  document.querySelectorAll('svg.chart').forEach(function (svg) {
+    var leg = data.legs[Number(svg.getAttribute('data-leg'))];
+    svg.addEventListener('mousemove', function (event) {
+      var box = svg.getBoundingClientRect();
+      var x = (event.clientX - box.left) * 920 / box.width;
+      var t = leg.t0 + (x - data.left) * (leg.t1 - leg.t0) / (920 - data.left - data.right);
+      var mine = nearest(leg.yours, t), base = nearest(leg.defaults, t);
+      var parts = ['at ' + text(t) + ' ' + data.unit];
+      if (mine) parts.push('yours: SPEEDMULT ' + text(mine[1]) + ', FALLSPEEDMULT ' + text(mine[2]) + ', jumpMult ' + text(mine[3]));
+      if (base) parts.push('defaults: SPEEDMULT ' + text(base[1]) + ', FALLSPEEDMULT ' + text(base[2]) + ', jumpMult ' + text(base[3]));
+      document.getElementById('readout-' + svg.getAttribute('data-leg')).textContent = parts.join('  |  ');
+      svg.parentNode.querySelectorAll('line.cursor').forEach(function (c) {
+        c.setAttribute('x1', x); c.setAttribute('x2', x);
+      });
+    });
+  });
+  window.addEventListener('load', function () {
+    var charts = 0, lines = 0;
+    document.querySelectorAll('svg.chart').forEach(function (svg) {
+      if (svg.getBoundingClientRect().width > 0) charts++;
+      svg.querySelectorAll('polyline').forEach(function (p) {
+        if (p.getBBox().width > 0) lines++;
+      });
+    });
+    var problems = 0;
+    document.querySelectorAll('#problems li').forEach(function (li) { if (li.offsetHeight > 0) problems++; });
+    document.body.setAttribute('data-check', 'script:ok charts:' + charts + ' lines:' + lines +
+      ' problems:' + problems + ' errors:' + window.reportErrors.length);
+  });
+})();
+)";
+
+} // namespace
+
+std::string Report(const Course& whole) {
+    const auto& legs = Legs();
+    // A run that did not complete draws no curve: its frames are not what the plugin would play.
+    Course course = whole;
+    for (auto* runs : {&course.yours, &course.defaults}) {
+        for (auto& run : *runs) {
+            if (!run.completed) {
+                run.samples.clear();
+            }
+        }
+    }
+    const SettingsView& view = course.settings;
+    const Caps yourCaps{NumberInForce(view, "GeneralMajor", "MultiplierMaxThreshold"),
+                        NumberInForce(view, "GeneralMajor", "FallspeedMultiplierMaxThreshold")};
+    SettingsView defaultView;
+    for (const auto& s : KnownSettings()) {
+        defaultView.inForce[std::string(s.section) + "." + s.key] = s.defaultText;
+    }
+    const Caps defaultCaps{NumberInForce(defaultView, "GeneralMajor", "MultiplierMaxThreshold"),
+                           NumberInForce(defaultView, "GeneralMajor", "FallspeedMultiplierMaxThreshold")};
+    std::vector<const LegRun*> all;
+    for (const auto* runs : {&course.yours, &course.defaults}) {
+        for (const auto& run : *runs) {
+            all.push_back(&run);
+        }
+    }
+    bool widened = false;
+    std::vector<double> references;
+    for (const auto& line : ReferenceLines(yourCaps, defaultCaps)) {
+        references.push_back(line.value);
+    }
+    const Scale speedScale = SpeedScale(all, references, widened);
+    const Scale jumpScale = JumpScale(all, widened);
+
+    std::ostringstream out;
+    out << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+        << "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+        << "<title>Zephyrun settings preview</title>\n"
+        << "<script>window.reportErrors = []; window.addEventListener('error', function (e) {"
+           " window.reportErrors.push(String(e.message)); var box = document.getElementById('script-errors');"
+           " if (box) { box.style.display = 'block'; box.textContent = 'This page met a script error: ' +"
+           " e.message; } });</script>\n"
+        << "<style>" << style << "</style>\n</head>\n<body>\n"
+        << "<h1>Zephyrun settings preview</h1>\n<p class=\"source\">Settings: "
+        << Html(view.present ? view.path : "no settings file (the defaults)") << "<br>Plugin: "
+        << Html(course.pluginPath) << "</p>\n<div id=\"script-errors\"></div>\n";
+
+    out << "<section id=\"problems\"" << (view.problems.empty() ? " class=\"none\"" : "") << ">\n";
+    const bool pluginRead = std::any_of(course.yours.begin(), course.yours.end(),
+                                        [](const LegRun& run) { return run.completed; });
+    if (view.problems.empty() && pluginRead) {
+        out << "<h2>No settings problems</h2>\n<p>The plugin reads your file without a complaint.</p>\n";
+    } else if (view.problems.empty()) {
+        out << "<h2>No settings problems in the file itself</h2>\n";
+    } else {
+        out << "<h2>" << view.problems.size() << (view.problems.size() == 1 ? " settings problem" : " settings problems")
+            << "</h2>\n<ul>\n";
+        for (const auto& p : view.problems) {
+            out << "<li><span class=\"where\">" << (p.line > 0 ? "Line " + std::to_string(p.line) : "The file")
+                << ":</span> " << Html(p.text) << "</li>\n";
+        }
+        out << "</ul>\n";
+    }
+    if (!pluginRead && view.present) {
+        out << "<p class=\"note\">The plugin's own verdict on your file is missing: no run with your settings "
+               "completed (see below).</p>\n";
+    }
+    out << "</section>\n";
+    if (!view.notes.empty()) {
+        out << "<section id=\"notes\">\n<h2>Good to know</h2>\n<ul>\n";
+        for (const auto& n : view.notes) {
+            out << "<li class=\"info\"><span class=\"line\">"
+                << (n.line > 0 ? "Line " + std::to_string(n.line) : "The file") << ":</span> " << Html(n.text)
+                << "</li>\n";
+        }
+        out << "</ul>\n</section>\n";
+    }
+    out << Failures(course);
+    if (view.present) {
+        out << FileListing(view);
+    }
+
+    out << "<h2>Summary</h2>\n" << Summary(course);
+    out << "<h2>The jump course</h2>\n<p>Five take-offs, each from switching on until the bonus is gone, run by the "
+           "plugin itself with your settings (solid lines) and with the defaults (dashed). The scales are the same "
+           "for every file"
+        << (widened ? " (widened here, because your values leave the usual range)" : "")
+        << "; blue shading marks the flight, yellow the slide (as the course runs with your settings). The player's normal SPEEDMULT and FALLSPEEDMULT are "
+        << Number(BaseSpeed) << ".</p>\n"
+        << "<p class=\"legend\"><span><i style=\"color:#1f5fbf\"></i>SPEEDMULT, yours</span>"
+           "<span><i class=\"dash\" style=\"color:#1f5fbf\"></i>SPEEDMULT, defaults</span>"
+           "<span><i style=\"color:#c0392b\"></i>FALLSPEEDMULT, yours</span>"
+           "<span><i class=\"dash\" style=\"color:#c0392b\"></i>FALLSPEEDMULT, defaults</span>"
+           "<span><i style=\"color:#2e8b57\"></i>jumpMult, yours</span>"
+           "<span><i class=\"dash\" style=\"color:#2e8b57\"></i>jumpMult, defaults</span></p>\n";
+    std::ostringstream data;
+    const bool frames = course.yours.front().timeInFrames;
+    data << "{\"left\":56,\"right\":190,\"unit\":\"" << (frames ? "frames" : "s") << "\",\"legs\":[";
+    for (std::size_t i = 0; i < legs.size(); ++i) {
+        const LegRun& yours = course.yours[i];
+        const LegRun& defaults = course.defaults[i];
+        out << LegCharts(i, legs[i], yours, defaults, yourCaps, defaultCaps, speedScale, jumpScale);
+        const Measures my = Measure(yours);
+        const Measures base = Measure(defaults);
+        const Sample* a = At(yours, my.shownFrame);
+        const Sample* b = At(defaults, base.shownFrame);
+        const double t1 = frames ? std::max(my.shownFrame, base.shownFrame)
+                                 : std::max({a ? a->seconds : 0.0, b ? b->seconds : 0.0, 0.5});
+        data << (i ? "," : "") << "{\"t0\":0,\"t1\":" << Data(t1) << ",\"yours\":"
+             << SeriesData(yours, my.shownFrame, frames) << ",\"defaults\":"
+             << SeriesData(defaults, base.shownFrame, frames) << "}";
+    }
+    data << "]}";
+    out << "<script type=\"application/json\" id=\"course-data\">" << data.str() << "</script>\n"
+        << "<script>" << script << "</script>\n</body>\n</html>\n";
+    return out.str();
+}
+
+} // namespace Sim::Preview

@@ -1,0 +1,220 @@
+#include "Record.h"
+
+#include "Os.h"
+#include "Paths.h"
+#include "Text.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+
+namespace Sim {
+
+namespace {
+std::vector<std::string> SplitFields(const std::string& line) {
+    std::vector<std::string> fields(1);
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        char c = line[i];
+        if (c == '\t') {
+            fields.emplace_back();
+        } else if (c == '\\' && i + 1 < line.size()) {
+            char n = line[++i];
+            fields.back().push_back(n == 't' ? '\t' : n == 'n' ? '\n' : n == 'r' ? '\r' : n);
+        } else {
+            fields.back().push_back(c);
+        }
+    }
+    return fields;
+}
+
+double ParseNumber(const std::string& text) {
+    try {
+        return std::stod(text);
+    } catch (const std::exception&) {
+        return std::nan("");
+    }
+}
+} // namespace
+
+bool Recorder::Open(const std::string& path) {
+    std::lock_guard lock(mutex_);
+    // A host that records run after run in one process (the in-process tests) would otherwise run
+    // out of the C library's streams.
+    if (file_) {
+        std::fclose(file_);
+    }
+    file_ = Os::OpenFile(path, "wb");
+    return file_ != nullptr;
+}
+
+void Recorder::SetFrame(int frame) {
+    std::lock_guard lock(mutex_);
+    frame_ = frame;
+}
+
+int Recorder::CurrentFrame() const {
+    std::lock_guard lock(mutex_);
+    return frame_;
+}
+
+void Recorder::Add(Kind kind, const std::string& a, const std::string& b) {
+    std::lock_guard lock(mutex_);
+    WriteLocked(frame_, kind, a, b);
+}
+
+void Recorder::AddAt(int frame, Kind kind, const std::string& a, const std::string& b) {
+    std::lock_guard lock(mutex_);
+    WriteLocked(frame, kind, a, b);
+}
+
+void Recorder::WriteLocked(int frame, Kind kind, const std::string& a, const std::string& b) {
+    if (!file_) {
+        return;
+    }
+    std::string line = std::string(1, static_cast<char>(kind)) + "\t" + std::to_string(frame) + "\t" +
+                       Text::FieldEscaped(a) + "\t" + Text::FieldEscaped(b) + "\n";
+    std::fwrite(line.data(), 1, line.size(), file_);
+    // Every line reaches the file at once: the run may end any moment (a fatal report, a crash).
+    std::fflush(file_);
+}
+
+Recorder& TheRecorder() {
+    static Recorder recorder;
+    return recorder;
+}
+
+std::optional<std::string> RunRecord::HostValue(const std::string& key) const {
+    for (const auto& [k, v] : host) {
+        if (k == key) {
+            return v;
+        }
+    }
+    return std::nullopt;
+}
+
+std::vector<std::string> RunRecord::HostValues(const std::string& key) const {
+    std::vector<std::string> values;
+    for (const auto& [k, v] : host) {
+        if (k == key) {
+            values.push_back(v);
+        }
+    }
+    return values;
+}
+
+FrameRecord& RunRecord::At(int frame) {
+    if (frame < 0) {
+        frame = 0;
+    }
+    while (static_cast<int>(frames.size()) <= frame) {
+        frames.emplace_back();
+        frames.back().frame = static_cast<int>(frames.size()) - 1;
+    }
+    return frames[static_cast<std::size_t>(frame)];
+}
+
+RunRecord ReadRecord(const std::string& path) {
+    RunRecord record;
+    std::ifstream file(PathOf(path), std::ios::binary);
+    std::string line;
+    while (std::getline(file, line)) {
+        auto fields = SplitFields(line);
+        if (fields.size() < 4 || fields[0].size() != 1) {
+            continue;
+        }
+        int frameNumber = std::atoi(fields[1].c_str());
+        const std::string& a = fields[2];
+        const std::string& b = fields[3];
+        FrameRecord& frame = record.At(frameNumber);
+        switch (static_cast<Kind>(fields[0][0])) {
+        case Kind::Frame:
+            frame.ran = true;
+            frame.state = a;
+            break;
+        case Kind::Sleep:
+            frame.sleep = static_cast<std::uint32_t>(std::stoul(a));
+            break;
+        case Kind::Console:
+            frame.console.push_back(a);
+            frame.outputs.push_back({false, a, {}});
+            break;
+        case Kind::Write:
+            frame.writes.push_back({a, ParseNumber(b)});
+            frame.outputs.push_back({true, {}, frame.writes.back()});
+            break;
+        case Kind::Log:
+            frame.log.push_back(a);
+            break;
+        case Kind::Event:
+            frame.events.push_back({a, b == "1"});
+            break;
+        case Kind::MessageBox:
+            frame.messageBoxes.push_back(a);
+            break;
+        case Kind::Sound:
+            frame.sounds.push_back(a);
+            break;
+        case Kind::Value:
+            frame.values[a] = ParseNumber(b);
+            break;
+        case Kind::Poll:
+            frame.polls.push_back(a);
+            break;
+        case Kind::Asked:
+            frame.askedMenus.insert(a);
+            break;
+        case Kind::KeyPolled:
+            frame.polledKeys.insert(std::atoi(a.c_str()));
+            break;
+        case Kind::PadPolled:
+            frame.padPolls += std::atoi(a.c_str());
+            break;
+        case Kind::Problem:
+            frame.problems.push_back(a);
+            break;
+        case Kind::Host:
+            record.host.emplace_back(a, b);
+            if (a == "note") {
+                frame.notes.push_back(b);
+            }
+            break;
+        case Kind::Hang:
+            record.hang = a;
+            break;
+        case Kind::End:
+            record.ended = true;
+            break;
+        }
+    }
+    return record;
+}
+
+std::string FormatNumber(double value) {
+    if (std::isnan(value)) {
+        return "nan";
+    }
+    // The game's values are floats: the shortest text of the float, unless the double says more.
+    char text[64];
+    std::to_chars_result result;
+    if (static_cast<double>(static_cast<float>(value)) == value) {
+        result = std::to_chars(text, text + sizeof text, static_cast<float>(value));
+    } else {
+        result = std::to_chars(text, text + sizeof text, value);
+    }
+    return std::string(text, result.ptr);
+}
+
+std::string LogMessage(const std::string& line) {
+    if (line.empty() || line[0] != '[') {
+        return line;
+    }
+    auto source = line.find("](");
+    if (source == std::string::npos) {
+        return line;
+    }
+    auto end = line.find(") ", source);
+    return end == std::string::npos ? line : line.substr(end + 2);
+}
+
+} // namespace Sim
