@@ -1,7 +1,8 @@
 #pragma once
-// The settings preview for players: the jump course run with their settings file and with the
-// defaults (Course.cpp), the settings problems the plugin would meet (PreviewSettings.cpp) and the
-// HTML report that shows both (PreviewReport.cpp).
+// The settings preview for players: the list of the plugin's settings (KnownSettings.cpp), the jump
+// course run with their settings file and with the defaults (Course.cpp), the settings problems the
+// plugin would meet (PreviewSettings.cpp) and the HTML report that shows both (PreviewReport.cpp,
+// with the page's style and script in report.css, report.js and report-errors.js).
 
 #include <cstdint>
 #include <map>
@@ -21,6 +22,8 @@ struct KnownSetting {
 };
 const std::vector<KnownSetting>& KnownSettings();
 const KnownSetting* FindSetting(const std::string& section, const std::string& key);
+// "Section.Key" -> the default text, for every setting: what is in force without a file.
+std::map<std::string, std::string> DefaultsInForce();
 
 // One stretch of the course: from switching on through one take-off until the bonus is gone. Its
 // frames are those of the default pace, 50 ms; PlanLeg lays it out for another pace.

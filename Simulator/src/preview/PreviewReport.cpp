@@ -3,6 +3,7 @@
 // and jumpMult with the player's settings beside the defaults, on fixed scales.
 
 #include "Preview.h"
+#include "ReportPage.h"
 #include "Text.h"
 
 #include <algorithm>
@@ -453,9 +454,7 @@ double FrameMilliseconds(const LegRun& run) {
 
 SettingsView DefaultView() {
     SettingsView view;
-    for (const auto& s : KnownSettings()) {
-        view.inForce[std::string(s.section) + "." + s.key] = s.defaultText;
-    }
+    view.inForce = DefaultsInForce();
     return view;
 }
 
@@ -623,104 +622,6 @@ std::string FileListing(const SettingsView& view) {
     return out.str();
 }
 
-const char* const style = R"(
-body { font-family: system-ui, "Segoe UI", sans-serif; margin: 0 auto; max-width: 1000px; padding: 1em 1.5em;
-       color: #222; background: #fff; }
-h1 { font-size: 1.5em; margin-bottom: 0.2em; }
-.source { color: #555; margin-top: 0; word-break: break-all; }
-#problems { border: 2px solid #c0392b; background: #fdf0ee; padding: 0.6em 1em; border-radius: 6px; }
-#problems.none { border-color: #2e8b57; background: #eef8f1; }
-#problems h2 { margin: 0.2em 0 0.4em; font-size: 1.15em; }
-#problems li { margin: 0.3em 0; }
-#problems .where { font-weight: bold; }
-#notes { border: 2px solid #2e6da4; background: #eef4fb; padding: 0.6em 1em; border-radius: 6px; margin-top: 1em; }
-#notes h2 { margin: 0.2em 0 0.4em; font-size: 1.15em; }
-#notes .line { font-weight: bold; }
-#failures { border: 2px solid #a00; background: #fdf0ee; padding: 0.6em 1em; border-radius: 6px; margin-top: 1em; }
-#failures h2 { margin: 0.2em 0 0.4em; font-size: 1.15em; }
-#failures .run { font-weight: bold; }
-#script-errors { display: none; border: 2px solid #a00; padding: 0.5em; color: #a00; }
-table.summary { border-collapse: collapse; width: 100%; margin: 0.5em 0 1em; }
-table.summary th, table.summary td { text-align: left; padding: 0.25em 0.5em; border-bottom: 1px solid #ddd;
-       vertical-align: top; }
-table.summary tr.differs td:nth-child(2) { font-weight: bold; }
-.legend span { display: inline-block; margin-right: 1.2em; }
-.legend i { display: inline-block; width: 2.2em; height: 0; border-top: 3px solid; vertical-align: middle;
-       margin-right: 0.3em; }
-.legend i.dash { border-top-style: dashed; opacity: 0.6; }
-svg.chart { width: 100%; height: auto; display: block; }
-svg .grid { stroke: #eee; }
-svg .tick, svg .ref-label { font-size: 11px; fill: #555; }
-svg .ref { stroke: #888; stroke-dasharray: 6 4; }
-svg .ref.yours-speed { stroke: #1f5fbf; stroke-dasharray: 2 3; }
-svg .ref.yours-fall { stroke: #c0392b; stroke-dasharray: 2 3; }
-svg .air { fill: #e8eefc; }
-svg .slide { fill: #fdf3d8; }
-svg polyline { fill: none; stroke-width: 2; }
-svg .speed { stroke: #1f5fbf; }
-svg .fall { stroke: #c0392b; }
-svg .jump { stroke: #2e8b57; }
-svg .default { stroke-dasharray: 5 4; opacity: 0.55; }
-svg .cursor { stroke: #999; }
-svg .leader { stroke: #888; }
-.readout { font-family: ui-monospace, Consolas, monospace; font-size: 0.85em; color: #333; min-height: 1.3em; }
-.failure { color: #a00; white-space: pre-wrap; }
-.note { color: #555; }
-details.file ol { font-family: ui-monospace, Consolas, monospace; font-size: 0.85em; white-space: pre-wrap; }
-/* A long text of the player's (a sound name, a line of the file) wraps rather than widen the page: the
-   summary's columns keep their widths whatever they hold. */
-.source, #problems li, table.summary th, table.summary td, details.file li, .failure, .readout {
-       overflow-wrap: break-word; }
-table.summary { table-layout: fixed; }
-table.summary thead th:first-child { width: 30%; }
-details.file li.marked { background: #fdf0ee; }
-)";
-
-// Draws nothing itself: the charts are in the page already. It reads values under the pointer and
-// leaves a line for checks in data-check.
-const char* const script = R"(
-(function () {
-  var data = JSON.parse(document.getElementById('course-data').textContent);
-  function nearest(series, t) {
-    var best = null;
-    for (var i = 0; i < series.length; i++) {
-      if (best === null || Math.abs(series[i][0] - t) < Math.abs(best[0] - t)) best = series[i];
-    }
-    return best;
-  }
-  function text(v) { return v === null ? '-' : (Math.round(v * 100) / 100).toString(); }
-  document.querySelectorAll('svg.chart').forEach(function (svg) {
-    var leg = data.legs[Number(svg.getAttribute('data-leg'))];
-    svg.addEventListener('mousemove', function (event) {
-      var box = svg.getBoundingClientRect();
-      var x = (event.clientX - box.left) * 920 / box.width;
-      var t = leg.t0 + (x - data.left) * (leg.t1 - leg.t0) / (920 - data.left - data.right);
-      var mine = nearest(leg.yours, t), base = nearest(leg.defaults, t);
-      var parts = ['at ' + text(t) + ' ' + data.unit];
-      if (mine) parts.push('yours: SPEEDMULT ' + text(mine[1]) + ', FALLSPEEDMULT ' + text(mine[2]) + ', jumpMult ' + text(mine[3]));
-      if (base) parts.push('defaults: SPEEDMULT ' + text(base[1]) + ', FALLSPEEDMULT ' + text(base[2]) + ', jumpMult ' + text(base[3]));
-      document.getElementById('readout-' + svg.getAttribute('data-leg')).textContent = parts.join('  |  ');
-      svg.parentNode.querySelectorAll('line.cursor').forEach(function (c) {
-        c.setAttribute('x1', x); c.setAttribute('x2', x);
-      });
-    });
-  });
-  window.addEventListener('load', function () {
-    var charts = 0, lines = 0;
-    document.querySelectorAll('svg.chart').forEach(function (svg) {
-      if (svg.getBoundingClientRect().width > 0) charts++;
-      svg.querySelectorAll('polyline').forEach(function (p) {
-        if (p.getBBox().width > 0) lines++;
-      });
-    });
-    var problems = 0;
-    document.querySelectorAll('#problems li').forEach(function (li) { if (li.offsetHeight > 0) problems++; });
-    document.body.setAttribute('data-check', 'script:ok charts:' + charts + ' lines:' + lines +
-      ' problems:' + problems + ' errors:' + window.reportErrors.length);
-  });
-})();
-)";
-
 } // namespace
 
 std::string Report(const Course& whole) {
@@ -737,10 +638,7 @@ std::string Report(const Course& whole) {
     const SettingsView& view = course.settings;
     const Caps yourCaps{NumberInForce(view, "GeneralMajor", "MultiplierMaxThreshold"),
                         NumberInForce(view, "GeneralMajor", "FallspeedMultiplierMaxThreshold")};
-    SettingsView defaultView;
-    for (const auto& s : KnownSettings()) {
-        defaultView.inForce[std::string(s.section) + "." + s.key] = s.defaultText;
-    }
+    const SettingsView defaultView = DefaultView();
     const Caps defaultCaps{NumberInForce(defaultView, "GeneralMajor", "MultiplierMaxThreshold"),
                            NumberInForce(defaultView, "GeneralMajor", "FallspeedMultiplierMaxThreshold")};
     std::vector<const LegRun*> all;
@@ -761,11 +659,8 @@ std::string Report(const Course& whole) {
     out << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
         << "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
         << "<title>Zephyrun settings preview</title>\n"
-        << "<script>window.reportErrors = []; window.addEventListener('error', function (e) {"
-           " window.reportErrors.push(String(e.message)); var box = document.getElementById('script-errors');"
-           " if (box) { box.style.display = 'block'; box.textContent = 'This page met a script error: ' +"
-           " e.message; } });</script>\n"
-        << "<style>" << style << "</style>\n</head>\n<body>\n"
+        << "<script>" << Page::errors << "</script>\n"
+        << "<style>\n" << Page::style << "\n</style>\n</head>\n<body>\n"
         << "<h1>Zephyrun settings preview</h1>\n<p class=\"source\">Settings: "
         << Html(view.present ? view.path : "no settings file (the defaults)") << "<br>Plugin: "
         << Html(course.pluginPath) << "</p>\n<div id=\"script-errors\"></div>\n";
@@ -837,7 +732,9 @@ std::string Report(const Course& whole) {
     }
     data << "]}";
     out << "<script type=\"application/json\" id=\"course-data\">" << data.str() << "</script>\n"
-        << "<script>" << script << "</script>\n</body>\n</html>\n";
+        // The page's script draws nothing itself (the charts are in the page already): it reads
+        // values under the pointer and leaves a line for checks in data-check.
+        << "<script>\n" << Page::script << "\n</script>\n</body>\n</html>\n";
     return out.str();
 }
 

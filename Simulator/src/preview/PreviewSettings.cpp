@@ -794,9 +794,7 @@ SettingsView ExamineSettings(const std::string& path, bool present, const std::s
     view.path = path;
     view.present = present;
     view.bytes = bytes;
-    for (const auto& s : KnownSettings()) {
-        view.inForce[std::string(s.section) + "." + s.key] = s.defaultText;
-    }
+    view.inForce = DefaultsInForce();
     if (!present) {
         view.problems.push_back({0, "There is no settings file at " + path +
                                         ": the plugin uses its defaults, which is what the course shows."});

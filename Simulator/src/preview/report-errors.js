@@ -1,0 +1,1 @@
+window.reportErrors = []; window.addEventListener('error', function (e) { window.reportErrors.push(String(e.message)); var box = document.getElementById('script-errors'); if (box) { box.style.display = 'block'; box.textContent = 'This page met a script error: ' + e.message; } });
