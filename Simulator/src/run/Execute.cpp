@@ -97,78 +97,25 @@ void AddUnreadLog(RunRecord& record, const fs::path& path) {
     }
 }
 
-} // namespace
-
-RunResult Execute(const Scenario& scenario, const RunOptions& options) {
-    RunResult result;
-    result.scenario = scenario;
-    fs::path runDir = fs::absolute(PathOf(options.workDir) / PathOf(scenario.name));
-    const fs::path gameDir = runDir / PathOf(scenario.gameFolder);
-    std::error_code error;
-    fs::remove_all(runDir, error);
-    fs::create_directories(gameDir, error);
-    fs::create_directories(runDir / PathOf(scenario.documentsFolder), error);
-    result.runDir = TextOf(runDir);
-    result.gameDir = Os::HostPath(TextOf(fs::path(gameDir).make_preferred()));
-
-    std::string executable;
-    std::string pluginPath = TextOf(fs::absolute(PathOf(options.pluginPath)));
-    if (scenario.gameFolderNamed) {
-        std::string problem = InstallGame(gameDir, executable, pluginPath);
-        if (!problem.empty()) {
-            result.outcome = "error";
-            result.outcomeDetail = problem;
-            return result;
-        }
-    }
-
-    bool holdsSections = scenario.runningGame && scenario.runningGame->holdsSections;
-    if (holdsSections && !RunningGame::HoldSections(&result.outcomeDetail)) {
-        result.outcome = "error";
-        return result;
-    }
-
-    double timeout = options.timeoutSeconds.value_or(scenario.timeoutSeconds);
-    std::vector<std::string> arguments = {
-        "child",       "--scenario", TextOf(fs::absolute(PathOf(options.scenarioPath))),
-        "--plugin",    pluginPath,   "--run",
-        result.runDir, "--timeout",  std::to_string(timeout)};
-    // The child's own waits end after `timeout`; the process as a whole gets a margin beyond.
-    auto child = Os::RunChild(executable, arguments, TextOf(gameDir), TextOf(runDir / "stdout.txt"),
-                              TextOf(runDir / "stderr.txt"), 3 * timeout + 10);
-    if (scenario.gameFolderNamed) {
-        // The copies of the two binaries are the large part of a run folder; the rest stays.
-        fs::remove(PathOf(executable), error);
-        fs::remove(PathOf(pluginPath), error);
-    }
-    result.record = ReadRecord(TextOf(runDir / "result.txt"));
-    result.stdoutText = ReadText(runDir / "stdout.txt");
-    result.stderrText = ReadText(runDir / "stderr.txt");
-
-    if (holdsSections) {
-        result.gameSections = RunningGame::ReleaseSections();
-    }
-    const fs::path log = PluginLogPath(runDir / PathOf(scenario.documentsFolder));
-    AddUnreadLog(result.record, log);
-    result.strayLogs = StrayLogs(runDir, log);
-    if (auto suffix = result.record.HostValue("section-suffix"); suffix && !suffix->empty()) {
-        Os::RemoveSections({"/" + AddressLibrary::SectionName(Platform::Steam) + *suffix,
-                            "/" + AddressLibrary::SectionName(Platform::MicrosoftStore) + *suffix});
-    }
-
-    // A sanitizer report fails the run whatever was expected; a sanitizer's fatal signal is a crash.
+// The first line of a sanitizer report (ASan, UBSan, TSan) in the child's standard error.
+std::string SanitizerReport(const std::string& stderrText) {
     for (const char* marker : {"ERROR: AddressSanitizer:", "WARNING: ThreadSanitizer:",
                                "ERROR: ThreadSanitizer:", "ERROR: LeakSanitizer:", "runtime error:"}) {
-        auto found = result.stderrText.find(marker);
-        if (found != std::string::npos && result.sanitizer.empty()) {
-            auto begin = result.stderrText.rfind('\n', found);
+        auto found = stderrText.find(marker);
+        if (found != std::string::npos) {
+            auto begin = stderrText.rfind('\n', found);
             begin = begin == std::string::npos ? 0 : begin + 1;
-            result.sanitizer = result.stderrText.substr(begin, result.stderrText.find('\n', found) - begin);
+            return stderrText.substr(begin, stderrText.find('\n', found) - begin);
         }
     }
+    return {};
+}
+
+// What became of the child: a sanitizer's fatal signal is a crash, exit code 3 with a recorded
+// hang a hang, 4 the simulator's own error.
+void JudgeOutcome(const Os::ChildResult& child, RunResult& result) {
     bool sanitizerCrash = result.sanitizer.find("AddressSanitizer: SEGV") != std::string::npos ||
                           result.sanitizer.find("on unknown address") != std::string::npos;
-
     result.exitCode = child.code;
     result.outcomeDetail = child.detail;
     switch (child.how) {
@@ -197,6 +144,73 @@ RunResult Execute(const Scenario& scenario, const RunOptions& options) {
         }
         break;
     }
+}
+
+// What the child left in the run folder: its record, its output, the log lines it could not read
+// any more and logs in the wrong place; natively, the sections it may have left.
+void ReadBack(const Scenario& scenario, const fs::path& runDir, RunResult& result) {
+    result.record = ReadRecord(TextOf(runDir / "result.txt"));
+    result.stdoutText = ReadText(runDir / "stdout.txt");
+    result.stderrText = ReadText(runDir / "stderr.txt");
+    if (scenario.runningGame && scenario.runningGame->holdsSections) {
+        result.gameSections = RunningGame::ReleaseSections();
+    }
+    const fs::path log = PluginLogPath(runDir / PathOf(scenario.documentsFolder));
+    AddUnreadLog(result.record, log);
+    result.strayLogs = StrayLogs(runDir, log);
+    if (auto suffix = result.record.HostValue("section-suffix"); suffix && !suffix->empty()) {
+        Os::RemoveSections({"/" + AddressLibrary::SectionName(Platform::Steam) + *suffix,
+                            "/" + AddressLibrary::SectionName(Platform::MicrosoftStore) + *suffix});
+    }
+}
+
+} // namespace
+
+RunResult Execute(const Scenario& scenario, const RunOptions& options) {
+    RunResult result;
+    result.scenario = scenario;
+    fs::path runDir = fs::absolute(PathOf(options.workDir) / PathOf(scenario.name));
+    const fs::path gameDir = runDir / PathOf(scenario.gameFolder);
+    std::error_code error;
+    fs::remove_all(runDir, error);
+    fs::create_directories(gameDir, error);
+    fs::create_directories(runDir / PathOf(scenario.documentsFolder), error);
+    result.runDir = TextOf(runDir);
+    result.gameDir = Os::HostPath(TextOf(fs::path(gameDir).make_preferred()));
+
+    std::string executable;
+    std::string pluginPath = TextOf(fs::absolute(PathOf(options.pluginPath)));
+    if (scenario.gameFolderNamed) {
+        std::string problem = InstallGame(gameDir, executable, pluginPath);
+        if (!problem.empty()) {
+            result.outcome = "error";
+            result.outcomeDetail = problem;
+            return result;
+        }
+    }
+    bool holdsSections = scenario.runningGame && scenario.runningGame->holdsSections;
+    if (holdsSections && !RunningGame::HoldSections(&result.outcomeDetail)) {
+        result.outcome = "error";
+        return result;
+    }
+
+    double timeout = options.timeoutSeconds.value_or(scenario.timeoutSeconds);
+    std::vector<std::string> arguments = {
+        "child",       "--scenario", TextOf(fs::absolute(PathOf(options.scenarioPath))),
+        "--plugin",    pluginPath,   "--run",
+        result.runDir, "--timeout",  std::to_string(timeout)};
+    // The child's own waits end after `timeout`; the process as a whole gets a margin beyond.
+    auto child = Os::RunChild(executable, arguments, TextOf(gameDir), TextOf(runDir / "stdout.txt"),
+                              TextOf(runDir / "stderr.txt"), 3 * timeout + 10);
+    if (scenario.gameFolderNamed) {
+        // The copies of the two binaries are the large part of a run folder; the rest stays.
+        fs::remove(PathOf(executable), error);
+        fs::remove(PathOf(pluginPath), error);
+    }
+    ReadBack(scenario, runDir, result);
+    // A sanitizer report fails the run whatever was expected.
+    result.sanitizer = SanitizerReport(result.stderrText);
+    JudgeOutcome(child, result);
     return result;
 }
 

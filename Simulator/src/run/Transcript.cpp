@@ -1,4 +1,4 @@
-// The transcript of a run: the host's steps, then per frame what the plugin did.
+// The transcript of a run: the host's steps, then per frame what the plugin did, then how it ended.
 #include "Runner.h"
 
 #include <iostream>
@@ -6,10 +6,11 @@
 
 namespace Sim {
 
-void PrintTranscript(const RunResult& result, bool verbose) {
+namespace {
+
+// The scenario, and what the host saw before the first frame.
+void PrintHeader(const RunResult& result, std::ostream& out) {
     const Scenario& s = result.scenario;
-    const RunRecord& record = result.record;
-    std::ostream& out = std::cout;
     out << "== " << s.name << "  (" << s.sourcePath << ")\n";
     if (!s.description.empty()) {
         std::istringstream lines(s.description);
@@ -19,7 +20,7 @@ void PrintTranscript(const RunResult& result, bool verbose) {
     }
     out << "   " << (s.platform == Platform::Steam ? "Steam" : "Microsoft Store") << ", " << s.frameCount
         << " frames, run folder " << result.runDir << "\n";
-    for (const auto& [key, value] : record.host) {
+    for (const auto& [key, value] : result.record.host) {
         if (key == "section-suffix" || key == "sinks" || key == "listeners" || key == "strings-held" ||
             key == "sleeps" || key.rfind("version.", 0) == 0) {
             continue;
@@ -29,6 +30,48 @@ void PrintTranscript(const RunResult& result, bool verbose) {
     for (const auto& line : result.gameSections) {
         out << "game  after the run: " << line << "\n";
     }
+}
+
+// One frame with news: its Sleep, its state when it changed, and what came of the pass.
+void PrintFrame(const FrameRecord& f, bool stateChanged, bool verbose, std::ostream& out) {
+    out << "frame " << f.frame;
+    if (f.sleep) {
+        out << "  sleep " << *f.sleep;
+    }
+    if (stateChanged) {
+        out << "  | " << f.state;
+    }
+    out << "\n";
+    for (const auto& e : f.events) {
+        out << "    event    " << e.menu << (e.opening ? " opening" : " closing") << "\n";
+    }
+    for (const auto& line : f.console) {
+        out << "    console  " << line << "\n";
+    }
+    for (const auto& w : f.writes) {
+        out << "    write    " << w.name << " = " << FormatNumber(w.value) << "\n";
+    }
+    for (const auto& line : f.log) {
+        out << "    log      " << LogMessage(line) << "\n";
+    }
+    for (const auto& box : f.messageBoxes) {
+        out << "    msgbox   " << box << "\n";
+    }
+    for (const auto& sound : f.sounds) {
+        out << "    sound    " << sound << "\n";
+    }
+    if (verbose) {
+        for (const auto& poll : f.polls) {
+            out << "    asked    " << poll << "\n";
+        }
+    }
+    for (const auto& problem : f.problems) {
+        out << "    PROBLEM  " << problem << "\n";
+    }
+}
+
+// Every frame that ran; frames without news are folded into one line.
+void PrintFrames(const RunRecord& record, bool verbose, std::ostream& out) {
     std::string previousState;
     int quietFrom = -1;
     int quietTo = -1;
@@ -56,43 +99,14 @@ void PrintTranscript(const RunResult& result, bool verbose) {
             continue;
         }
         flushQuiet();
-        out << "frame " << f.frame;
-        if (f.sleep) {
-            out << "  sleep " << *f.sleep;
-        }
-        if (f.state != previousState) {
-            out << "  | " << f.state;
-            previousState = f.state;
-        }
-        out << "\n";
-        for (const auto& e : f.events) {
-            out << "    event    " << e.menu << (e.opening ? " opening" : " closing") << "\n";
-        }
-        for (const auto& line : f.console) {
-            out << "    console  " << line << "\n";
-        }
-        for (const auto& w : f.writes) {
-            out << "    write    " << w.name << " = " << FormatNumber(w.value) << "\n";
-        }
-        for (const auto& line : f.log) {
-            out << "    log      " << LogMessage(line) << "\n";
-        }
-        for (const auto& box : f.messageBoxes) {
-            out << "    msgbox   " << box << "\n";
-        }
-        for (const auto& sound : f.sounds) {
-            out << "    sound    " << sound << "\n";
-        }
-        if (verbose) {
-            for (const auto& poll : f.polls) {
-                out << "    asked    " << poll << "\n";
-            }
-        }
-        for (const auto& problem : f.problems) {
-            out << "    PROBLEM  " << problem << "\n";
-        }
+        PrintFrame(f, f.state != previousState, verbose, out);
+        previousState = f.state;
     }
     flushQuiet();
+}
+
+// How the run ended, and the child's own output.
+void PrintEnding(const RunResult& result, std::ostream& out) {
     out << "outcome: " << result.outcome;
     if (result.outcome == "exit" || result.outcome == "completed") {
         out << " (exit code " << result.exitCode << ")";
@@ -112,6 +126,14 @@ void PrintTranscript(const RunResult& result, bool verbose) {
     };
     dump("stdout", result.stdoutText);
     dump("stderr", result.stderrText);
+}
+
+} // namespace
+
+void PrintTranscript(const RunResult& result, bool verbose) {
+    PrintHeader(result, std::cout);
+    PrintFrames(result.record, verbose, std::cout);
+    PrintEnding(result, std::cout);
 }
 
 } // namespace Sim
