@@ -622,11 +622,8 @@ std::string FileListing(const SettingsView& view) {
     return out.str();
 }
 
-} // namespace
-
-std::string Report(const Course& whole) {
-    const auto& legs = Legs();
-    // A run that did not complete draws no curve: its frames are not what the plugin would play.
+// A run that did not complete draws no curve: its frames are not what the plugin would play.
+Course WithoutUnfinishedCurves(const Course& whole) {
     Course course = whole;
     for (auto* runs : {&course.yours, &course.defaults}) {
         for (auto& run : *runs) {
@@ -635,27 +632,17 @@ std::string Report(const Course& whole) {
             }
         }
     }
-    const SettingsView& view = course.settings;
-    const Caps yourCaps{NumberInForce(view, "GeneralMajor", "MultiplierMaxThreshold"),
-                        NumberInForce(view, "GeneralMajor", "FallspeedMultiplierMaxThreshold")};
-    const SettingsView defaultView = DefaultView();
-    const Caps defaultCaps{NumberInForce(defaultView, "GeneralMajor", "MultiplierMaxThreshold"),
-                           NumberInForce(defaultView, "GeneralMajor", "FallspeedMultiplierMaxThreshold")};
-    std::vector<const LegRun*> all;
-    for (const auto* runs : {&course.yours, &course.defaults}) {
-        for (const auto& run : *runs) {
-            all.push_back(&run);
-        }
-    }
-    bool widened = false;
-    std::vector<double> references;
-    for (const auto& line : ReferenceLines(yourCaps, defaultCaps)) {
-        references.push_back(line.value);
-    }
-    const Scale speedScale = SpeedScale(all, references, widened);
-    const Scale jumpScale = JumpScale(all, widened);
+    return course;
+}
 
-    std::ostringstream out;
+Caps CapsOf(const SettingsView& view) {
+    return {NumberInForce(view, "GeneralMajor", "MultiplierMaxThreshold"),
+            NumberInForce(view, "GeneralMajor", "FallspeedMultiplierMaxThreshold")};
+}
+
+// The page's head, its title and where the settings and the plugin came from.
+void WriteHead(const Course& course, std::ostringstream& out) {
+    const SettingsView& view = course.settings;
     out << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
         << "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
         << "<title>Zephyrun settings preview</title>\n"
@@ -664,7 +651,11 @@ std::string Report(const Course& whole) {
         << "<h1>Zephyrun settings preview</h1>\n<p class=\"source\">Settings: "
         << Html(view.present ? view.path : "no settings file (the defaults)") << "<br>Plugin: "
         << Html(course.pluginPath) << "</p>\n<div id=\"script-errors\"></div>\n";
+}
 
+// The settings problems at the top, then what is good to know.
+void WriteProblems(const Course& course, std::ostringstream& out) {
+    const SettingsView& view = course.settings;
     out << "<section id=\"problems\"" << (view.problems.empty() ? " class=\"none\"" : "") << ">\n";
     const bool pluginRead = std::any_of(course.yours.begin(), course.yours.end(),
                                         [](const LegRun& run) { return run.completed; });
@@ -695,12 +686,10 @@ std::string Report(const Course& whole) {
         }
         out << "</ul>\n</section>\n";
     }
-    out << Failures(course);
-    if (view.present) {
-        out << FileListing(view);
-    }
+}
 
-    out << "<h2>Summary</h2>\n" << Summary(course);
+// The course's introduction and the legend of its charts.
+void WriteCourseIntro(bool widened, std::ostringstream& out) {
     out << "<h2>The jump course</h2>\n<p>Five take-offs, each from switching on until the bonus is gone, run by the "
            "plugin itself with your settings (solid lines) and with the defaults (dashed). The scales are the same "
            "for every file"
@@ -713,6 +702,27 @@ std::string Report(const Course& whole) {
            "<span><i class=\"dash\" style=\"color:#c0392b\"></i>FALLSPEEDMULT, defaults</span>"
            "<span><i style=\"color:#2e8b57\"></i>jumpMult, yours</span>"
            "<span><i class=\"dash\" style=\"color:#2e8b57\"></i>jumpMult, defaults</span></p>\n";
+}
+
+// The charts of every leg into `out`, and the series the page's script reads values from.
+std::string WriteLegs(const Course& course, std::ostringstream& out) {
+    const auto& legs = Legs();
+    const Caps yourCaps = CapsOf(course.settings);
+    const Caps defaultCaps = CapsOf(DefaultView());
+    std::vector<const LegRun*> all;
+    for (const auto* runs : {&course.yours, &course.defaults}) {
+        for (const auto& run : *runs) {
+            all.push_back(&run);
+        }
+    }
+    bool widened = false;
+    std::vector<double> references;
+    for (const auto& line : ReferenceLines(yourCaps, defaultCaps)) {
+        references.push_back(line.value);
+    }
+    const Scale speedScale = SpeedScale(all, references, widened);
+    const Scale jumpScale = JumpScale(all, widened);
+    WriteCourseIntro(widened, out);
     std::ostringstream data;
     const bool frames = course.yours.front().timeInFrames;
     data << "{\"left\":56,\"right\":190,\"unit\":\"" << (frames ? "frames" : "s") << "\",\"legs\":[";
@@ -731,7 +741,23 @@ std::string Report(const Course& whole) {
              << SeriesData(defaults, base.shownFrame, frames) << "}";
     }
     data << "]}";
-    out << "<script type=\"application/json\" id=\"course-data\">" << data.str() << "</script>\n"
+    return data.str();
+}
+
+} // namespace
+
+std::string Report(const Course& whole) {
+    const Course course = WithoutUnfinishedCurves(whole);
+    std::ostringstream out;
+    WriteHead(course, out);
+    WriteProblems(course, out);
+    out << Failures(course);
+    if (course.settings.present) {
+        out << FileListing(course.settings);
+    }
+    out << "<h2>Summary</h2>\n" << Summary(course);
+    const std::string data = WriteLegs(course, out);
+    out << "<script type=\"application/json\" id=\"course-data\">" << data << "</script>\n"
         // The page's script draws nothing itself (the charts are in the page already): it reads
         // values under the pointer and leaves a line for checks in data-check.
         << "<script>\n" << Page::script << "\n</script>\n</body>\n</html>\n";
