@@ -1,5 +1,5 @@
-// The preview's own list of settings (Simulator/src/Course.cpp, Sim::Preview::KnownSettings) held
-// against the plugin's table of settings: the same keys in the same tables, with the same defaults
+// The preview's own list of settings (Sim::Preview::KnownSettings in
+// Simulator/src/preview/KnownSettings.cpp) held against the plugin's table of settings: the same keys in the same tables, with the same defaults
 // and kinds. The simulator knows the plugin only through its files, so it keeps its own list.
 #include "Settings/Table.h"
 
@@ -28,7 +28,7 @@ char KindOf(Settings::Type type) {
 }
 
 TEST(PreviewSettingsList, IsTheTableOfSettings) {
-    const std::string place = "Simulator/src/Course.cpp (the preview's list, Sim::Preview::KnownSettings)";
+    const std::string place = "Simulator/src/preview/KnownSettings.cpp (the preview's list, Sim::Preview::KnownSettings)";
     std::map<std::pair<std::string, std::string>, const Sim::Preview::KnownSetting*> listed;
     for (const auto& setting : Sim::Preview::KnownSettings()) {
         const bool fresh = listed.emplace(std::pair{std::string(setting.section), std::string(setting.key)}, &setting).second;
