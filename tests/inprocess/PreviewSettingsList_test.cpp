@@ -1,6 +1,6 @@
 // The preview's own list of settings (Sim::Preview::KnownSettings in
-// Simulator/src/preview/KnownSettings.cpp) held against the plugin's table of settings: the same keys in the same tables, with the same defaults
-// and kinds. The simulator knows the plugin only through its files, so it keeps its own list.
+// Simulator/src/preview/KnownSettings.cpp) held against the plugin's table of settings: the same
+// keys in the same tables, with the same defaults and kinds. The simulator knows the plugin only through its files, so it keeps its own list.
 #include "Settings/Table.h"
 
 #include "Preview.h"
