@@ -64,6 +64,7 @@ TEST(PreviewReport, SummarisesCompletedRuns) {
     EXPECT_EQ(Cells(html, "First-step bonus: Sprinting take-off, long flight"),
               (std::vector<std::string>{"+50 SPEEDMULT, −10 FALLSPEEDMULT", "+40 SPEEDMULT, −10 FALLSPEEDMULT"}));
     EXPECT_EQ(html.find("did not complete"), std::string::npos);
+    EXPECT_NE(html.find("<section id=\"problems\" class=\"none\">"), std::string::npos);
 }
 
 TEST(PreviewReport, NamesAFailedRunAndShowsNoValueOfIt) {
@@ -106,6 +107,8 @@ TEST(PreviewReport, WithoutACompletedRunThePluginsVerdictIsMissing) {
     const std::string html = Report(course);
     EXPECT_EQ(html.find("The plugin reads your file without a complaint"), std::string::npos);
     EXPECT_NE(html.find("The plugin's own verdict on your file is missing"), std::string::npos);
+    // Not the green box of a file found good.
+    EXPECT_NE(html.find("<section id=\"problems\" class=\"unjudged\">"), std::string::npos);
     EXPECT_NE(html.find("5 of the 10 runs of the jump course did not complete"), std::string::npos);
     EXPECT_EQ(Cells(html, "Frame pace \\(TimePerFrame\\)")[0],
               "no result: the run “Walking take-off” did not complete");

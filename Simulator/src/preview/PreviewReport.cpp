@@ -656,9 +656,11 @@ void WriteHead(const Course& course, std::ostringstream& out) {
 // The settings problems at the top, then what is good to know.
 void WriteProblems(const Course& course, std::ostringstream& out) {
     const SettingsView& view = course.settings;
-    out << "<section id=\"problems\"" << (view.problems.empty() ? " class=\"none\"" : "") << ">\n";
     const bool pluginRead = std::any_of(course.yours.begin(), course.yours.end(),
                                         [](const LegRun& run) { return run.completed; });
+    // Green only when the plugin itself found nothing: without its verdict the box stays neutral.
+    const char* boxClass = !view.problems.empty() ? "" : pluginRead ? " class=\"none\"" : " class=\"unjudged\"";
+    out << "<section id=\"problems\"" << boxClass << ">\n";
     if (view.problems.empty() && pluginRead) {
         out << "<h2>No settings problems</h2>\n<p>The plugin reads your file without a complaint.</p>\n";
     } else if (view.problems.empty()) {
