@@ -47,60 +47,133 @@ constexpr std::uint32_t ScnCode = 0x00000020;
 constexpr std::uint32_t ScnExecute = 0x20000000;
 constexpr std::uint32_t ScnWrite = 0x80000000;
 
-// `mapped`: the bytes are the image as loaded, so an RVA is an offset; else map through sections.
-std::optional<Image> ParsePe(const Bytes& bytes, bool mapped, std::string* error) {
-    auto fail = [&](const char* why) -> std::optional<Image> {
-        if (error) {
-            *error = why;
+// Sets `error`, when asked for, and says the step failed.
+bool Failed(std::string* error, const char* why) {
+    if (error) {
+        *error = why;
+    }
+    return false;
+}
+
+// A PE image read step by step: headers, sections, imports, exports. Each step says whether it
+// succeeded; on failure `error` says why. `mapped`: the bytes are the image as loaded, so an RVA is
+// an offset; else map through sections.
+class PeReader {
+  public:
+    PeReader(const Bytes& bytes, bool mapped, std::string* error)
+        : bytes_(bytes), mapped_(mapped), error_(error) {
+        image.pe = true;
+    }
+
+    bool ReadHeaders() {
+        if (bytes_.Read<std::uint16_t>(0) != std::uint16_t{0x5A4D}) {
+            return Failed(error_, "no MZ header");
         }
-        return std::nullopt;
-    };
-    if (bytes.Read<std::uint16_t>(0) != std::uint16_t{0x5A4D}) {
-        return fail("no MZ header");
-    }
-    auto peOffset = bytes.Read<std::uint32_t>(0x3C);
-    if (!peOffset || bytes.Read<std::uint32_t>(*peOffset) != std::uint32_t{0x00004550}) {
-        return fail("no PE signature");
-    }
-    std::uint64_t coff = *peOffset + 4;
-    auto sectionCount = bytes.Read<std::uint16_t>(coff + 2);
-    auto optionalSize = bytes.Read<std::uint16_t>(coff + 16);
-    std::uint64_t optional = coff + 20;
-    if (!sectionCount || !optionalSize || bytes.Read<std::uint16_t>(optional) != std::uint16_t{0x20B}) {
-        return fail("not a PE32+ (64-bit) image");
-    }
-    auto directoryCount = bytes.Read<std::uint32_t>(optional + 108);
-    auto directory = [&](std::uint32_t index) -> std::pair<std::uint32_t, std::uint32_t> {
-        if (!directoryCount || index >= *directoryCount) {
-            return {0, 0};
+        auto peOffset = bytes_.Read<std::uint32_t>(0x3C);
+        if (!peOffset || bytes_.Read<std::uint32_t>(*peOffset) != std::uint32_t{0x00004550}) {
+            return Failed(error_, "no PE signature");
         }
-        return {bytes.Read<std::uint32_t>(optional + 112 + 8 * index).value_or(0),
-                bytes.Read<std::uint32_t>(optional + 116 + 8 * index).value_or(0)};
-    };
+        std::uint64_t coff = *peOffset + 4;
+        auto sectionCount = bytes_.Read<std::uint16_t>(coff + 2);
+        auto optionalSize = bytes_.Read<std::uint16_t>(coff + 16);
+        optional_ = coff + 20;
+        if (!sectionCount || !optionalSize || bytes_.Read<std::uint16_t>(optional_) != std::uint16_t{0x20B}) {
+            return Failed(error_, "not a PE32+ (64-bit) image");
+        }
+        sectionCount_ = *sectionCount;
+        sectionTable_ = optional_ + *optionalSize;
+        directoryCount_ = bytes_.Read<std::uint32_t>(optional_ + 108);
+        return true;
+    }
+
+    bool ReadSections() {
+        for (std::uint16_t i = 0; i < sectionCount_; ++i) {
+            std::uint64_t header = sectionTable_ + 40ull * i;
+            if (!bytes_.Has(header, 40)) {
+                return Failed(error_, "section table cut short");
+            }
+            Section section;
+            char name[9] = {};
+            std::memcpy(name, bytes_.Data() + header, 8);
+            section.name = name;
+            section.size = *bytes_.Read<std::uint32_t>(header + 8);
+            section.address = *bytes_.Read<std::uint32_t>(header + 12);
+            section.fileSize = *bytes_.Read<std::uint32_t>(header + 16);
+            section.fileOffset = *bytes_.Read<std::uint32_t>(header + 20);
+            auto flags = *bytes_.Read<std::uint32_t>(header + 36);
+            section.writable = (flags & ScnWrite) != 0;
+            section.executable = (flags & (ScnExecute | ScnCode)) != 0;
+            image.sections.push_back(section);
+        }
+        return true;
+    }
+
+    // One descriptor per imported library, up to an empty one.
+    bool ReadImports() {
+        auto [rva, size] = Directory(1);
+        if (rva == 0 || size == 0) {
+            return true;
+        }
+        auto descriptor = OffsetOf(rva);
+        for (std::uint64_t d = 0; descriptor; ++d) {
+            std::uint64_t at = *descriptor + 20 * d;
+            auto lookup = bytes_.Read<std::uint32_t>(at);
+            auto nameRva = bytes_.Read<std::uint32_t>(at + 12);
+            auto slots = bytes_.Read<std::uint32_t>(at + 16);
+            if (!lookup || !nameRva || !slots) {
+                return Failed(error_, "import directory cut short");
+            }
+            if (*nameRva == 0 && *slots == 0) {
+                break;
+            }
+            std::string library = StringAt(*nameRva);
+            image.needed.push_back(library);
+            if (!ReadLibraryImports(library, *lookup, *slots)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // The export directory of a file (a mapped image is read for its imports only).
+    bool ReadExports() {
+        auto [rva, size] = Directory(0);
+        if (rva == 0 || size == 0 || mapped_) {
+            return true;
+        }
+        auto exports = OffsetOf(rva);
+        if (!exports) {
+            return Failed(error_, "export directory outside every section");
+        }
+        auto functionCount = bytes_.Read<std::uint32_t>(*exports + 20);
+        auto nameCount = bytes_.Read<std::uint32_t>(*exports + 24);
+        auto functions = bytes_.Read<std::uint32_t>(*exports + 28);
+        auto names = bytes_.Read<std::uint32_t>(*exports + 32);
+        auto ordinals = bytes_.Read<std::uint32_t>(*exports + 36);
+        if (!functionCount || !nameCount || !functions || !names || !ordinals) {
+            return Failed(error_, "export directory cut short");
+        }
+        for (std::uint32_t i = 0; i < *nameCount; ++i) {
+            if (!ReadExport(*names + 4ull * i, *ordinals + 2ull * i, *functions, *functionCount)) {
+                return false;
+            }
+        }
+        return true;
+    }
 
     Image image;
-    image.pe = true;
-    std::uint64_t table = optional + *optionalSize;
-    for (std::uint16_t i = 0; i < *sectionCount; ++i) {
-        std::uint64_t header = table + 40ull * i;
-        if (!bytes.Has(header, 40)) {
-            return fail("section table cut short");
+
+  private:
+    std::pair<std::uint32_t, std::uint32_t> Directory(std::uint32_t index) const {
+        if (!directoryCount_ || index >= *directoryCount_) {
+            return {0, 0};
         }
-        Section section;
-        char name[9] = {};
-        std::memcpy(name, bytes.Data() + header, 8);
-        section.name = name;
-        section.size = *bytes.Read<std::uint32_t>(header + 8);
-        section.address = *bytes.Read<std::uint32_t>(header + 12);
-        section.fileSize = *bytes.Read<std::uint32_t>(header + 16);
-        section.fileOffset = *bytes.Read<std::uint32_t>(header + 20);
-        auto flags = *bytes.Read<std::uint32_t>(header + 36);
-        section.writable = (flags & ScnWrite) != 0;
-        section.executable = (flags & (ScnExecute | ScnCode)) != 0;
-        image.sections.push_back(section);
+        return {bytes_.Read<std::uint32_t>(optional_ + 112 + 8 * index).value_or(0),
+                bytes_.Read<std::uint32_t>(optional_ + 116 + 8 * index).value_or(0)};
     }
-    auto offsetOf = [&](std::uint64_t rva) -> std::optional<std::uint64_t> {
-        if (mapped) {
+
+    std::optional<std::uint64_t> OffsetOf(std::uint64_t rva) const {
+        if (mapped_) {
             return rva;
         }
         for (const auto& s : image.sections) {
@@ -110,92 +183,83 @@ std::optional<Image> ParsePe(const Bytes& bytes, bool mapped, std::string* error
             }
         }
         return std::nullopt;
-    };
-    auto stringAt = [&](std::uint64_t rva) -> std::string {
-        auto offset = offsetOf(rva);
-        return offset ? bytes.String(*offset).value_or("") : "";
-    };
+    }
 
-    if (auto [rva, size] = directory(1); rva != 0 && size != 0) {
-        auto descriptor = offsetOf(rva);
-        for (std::uint64_t d = 0; descriptor; ++d) {
-            std::uint64_t at = *descriptor + 20 * d;
-            auto lookup = bytes.Read<std::uint32_t>(at);
-            auto nameRva = bytes.Read<std::uint32_t>(at + 12);
-            auto slots = bytes.Read<std::uint32_t>(at + 16);
-            if (!lookup || !nameRva || !slots) {
-                return fail("import directory cut short");
+    std::string StringAt(std::uint64_t rva) const {
+        auto offset = OffsetOf(rva);
+        return offset ? bytes_.String(*offset).value_or("") : "";
+    }
+
+    // The lookup table names what each slot was bound to; some linkers leave it out and the slots
+    // themselves then hold the names (only before binding).
+    bool ReadLibraryImports(const std::string& library, std::uint32_t lookup, std::uint32_t slots) {
+        auto names = OffsetOf(lookup != 0 ? lookup : slots);
+        for (std::uint64_t k = 0; names; ++k) {
+            auto thunk = bytes_.Read<std::uint64_t>(*names + 8 * k);
+            if (!thunk) {
+                return Failed(error_, "import lookup table cut short");
             }
-            if (*nameRva == 0 && *slots == 0) {
+            if (*thunk == 0) {
                 break;
             }
-            std::string library = stringAt(*nameRva);
-            image.needed.push_back(library);
-            // The lookup table names what each slot was bound to; some linkers leave it out and
-            // the slots themselves then hold the names (only before binding).
-            auto names = offsetOf(*lookup != 0 ? *lookup : *slots);
-            for (std::uint64_t k = 0; names; ++k) {
-                auto thunk = bytes.Read<std::uint64_t>(*names + 8 * k);
-                if (!thunk) {
-                    return fail("import lookup table cut short");
-                }
-                if (*thunk == 0) {
-                    break;
-                }
-                Import import;
-                import.library = library;
-                import.slotAddress = static_cast<std::uint32_t>(*slots + 8 * k);
-                if (*thunk & (1ull << 63)) {
-                    import.ordinal = static_cast<int>(*thunk & 0xFFFF);
-                } else {
-                    import.name = stringAt((*thunk & 0x7FFFFFFF) + 2);
-                }
-                image.imports.push_back(import);
+            Import import;
+            import.library = library;
+            import.slotAddress = static_cast<std::uint32_t>(slots + 8 * k);
+            if (*thunk & (1ull << 63)) {
+                import.ordinal = static_cast<int>(*thunk & 0xFFFF);
+            } else {
+                import.name = StringAt((*thunk & 0x7FFFFFFF) + 2);
             }
+            image.imports.push_back(import);
         }
+        return true;
     }
 
-    if (auto [rva, size] = directory(0); rva != 0 && size != 0 && !mapped) {
-        auto exports = offsetOf(rva);
-        if (!exports) {
-            return fail("export directory outside every section");
+    // The export named at `nameSlot`, its index at `ordinalSlot` into the address table `functions`.
+    bool ReadExport(std::uint64_t nameSlot, std::uint64_t ordinalSlot, std::uint32_t functions,
+                    std::uint32_t functionCount) {
+        auto nameOffset = OffsetOf(nameSlot);
+        auto ordinalOffset = OffsetOf(ordinalSlot);
+        if (!nameOffset || !ordinalOffset) {
+            return Failed(error_, "export names cut short");
         }
-        auto functionCount = bytes.Read<std::uint32_t>(*exports + 20);
-        auto nameCount = bytes.Read<std::uint32_t>(*exports + 24);
-        auto functions = bytes.Read<std::uint32_t>(*exports + 28);
-        auto names = bytes.Read<std::uint32_t>(*exports + 32);
-        auto ordinals = bytes.Read<std::uint32_t>(*exports + 36);
-        if (!functionCount || !nameCount || !functions || !names || !ordinals) {
-            return fail("export directory cut short");
+        auto nameRva = bytes_.Read<std::uint32_t>(*nameOffset);
+        auto index = bytes_.Read<std::uint16_t>(*ordinalOffset);
+        if (!nameRva || !index || *index >= functionCount) {
+            return Failed(error_, "export names cut short");
         }
-        for (std::uint32_t i = 0; i < *nameCount; ++i) {
-            auto nameOffset = offsetOf(*names + 4ull * i);
-            auto ordinalOffset = offsetOf(*ordinals + 2ull * i);
-            if (!nameOffset || !ordinalOffset) {
-                return fail("export names cut short");
-            }
-            auto nameRva = bytes.Read<std::uint32_t>(*nameOffset);
-            auto index = bytes.Read<std::uint16_t>(*ordinalOffset);
-            if (!nameRva || !index || *index >= *functionCount) {
-                return fail("export names cut short");
-            }
-            auto functionOffset = offsetOf(*functions + 4ull * *index);
-            auto address = functionOffset ? bytes.Read<std::uint32_t>(*functionOffset) : std::nullopt;
-            if (!address) {
-                return fail("export address table cut short");
-            }
-            Export entry;
-            entry.name = stringAt(*nameRva);
-            entry.address = *address;
-            for (const auto& s : image.sections) {
-                if (*address >= s.address && *address < s.address + s.size) {
-                    entry.function = s.executable;
-                }
-            }
-            image.exports.push_back(entry);
+        auto functionOffset = OffsetOf(functions + 4ull * *index);
+        auto address = functionOffset ? bytes_.Read<std::uint32_t>(*functionOffset) : std::nullopt;
+        if (!address) {
+            return Failed(error_, "export address table cut short");
         }
+        Export entry;
+        entry.name = StringAt(*nameRva);
+        entry.address = *address;
+        for (const auto& s : image.sections) {
+            if (*address >= s.address && *address < s.address + s.size) {
+                entry.function = s.executable;
+            }
+        }
+        image.exports.push_back(entry);
+        return true;
     }
-    return image;
+
+    Bytes bytes_;
+    bool mapped_;
+    std::string* error_;
+    std::uint64_t optional_ = 0; // the optional header
+    std::uint16_t sectionCount_ = 0;
+    std::uint64_t sectionTable_ = 0;
+    std::optional<std::uint32_t> directoryCount_;
+};
+
+std::optional<Image> ParsePe(const Bytes& bytes, bool mapped, std::string* error) {
+    PeReader pe(bytes, mapped, error);
+    if (!pe.ReadHeaders() || !pe.ReadSections() || !pe.ReadImports() || !pe.ReadExports()) {
+        return std::nullopt;
+    }
+    return std::move(pe.image);
 }
 
 constexpr std::uint32_t ShtDynsym = 11;
@@ -203,43 +267,97 @@ constexpr std::uint32_t ShtDynamic = 6;
 constexpr std::uint64_t ShfWrite = 0x1;
 constexpr std::uint64_t ShfExecinstr = 0x4;
 
-std::optional<Image> ParseElf(const Bytes& bytes, std::string* error) {
-    auto fail = [&](const char* why) -> std::optional<Image> {
-        if (error) {
-            *error = why;
-        }
-        return std::nullopt;
-    };
+// An ELF section header as the file holds it.
+struct ElfSection {
+    std::uint32_t name, type;
+    std::uint64_t flags, address, offset, size;
+    std::uint32_t link;
+    std::uint64_t entrySize;
+};
+
+// The section headers, and which of them holds the sections' names.
+struct ElfSections {
+    std::vector<ElfSection> all;
+    std::uint16_t names = 0;
+};
+
+std::optional<ElfSections> ReadElfSections(const Bytes& bytes, std::string* error) {
     if (bytes.Read<std::uint8_t>(4) != std::uint8_t{2} || bytes.Read<std::uint8_t>(5) != std::uint8_t{1}) {
-        return fail("not a 64-bit little-endian ELF file");
+        Failed(error, "not a 64-bit little-endian ELF file");
+        return std::nullopt;
     }
     auto sectionOffset = bytes.Read<std::uint64_t>(0x28);
     auto entrySize = bytes.Read<std::uint16_t>(0x3A);
     auto count = bytes.Read<std::uint16_t>(0x3C);
-    auto namesIndex = bytes.Read<std::uint16_t>(0x3E);
-    if (!sectionOffset || !entrySize || !count || !namesIndex || *entrySize < 64 || *namesIndex >= *count) {
-        return fail("ELF section table missing");
+    auto names = bytes.Read<std::uint16_t>(0x3E);
+    if (!sectionOffset || !entrySize || !count || !names || *entrySize < 64 || *names >= *count) {
+        Failed(error, "ELF section table missing");
+        return std::nullopt;
     }
-    struct Raw {
-        std::uint32_t name, type;
-        std::uint64_t flags, address, offset, size;
-        std::uint32_t link;
-        std::uint64_t entrySize;
-    };
-    std::vector<Raw> raw;
+    ElfSections sections;
+    sections.names = *names;
     for (std::uint16_t i = 0; i < *count; ++i) {
         std::uint64_t at = *sectionOffset + static_cast<std::uint64_t>(*entrySize) * i;
         if (!bytes.Has(at, 64)) {
-            return fail("ELF section table cut short");
+            Failed(error, "ELF section table cut short");
+            return std::nullopt;
         }
-        raw.push_back({*bytes.Read<std::uint32_t>(at), *bytes.Read<std::uint32_t>(at + 4),
-                       *bytes.Read<std::uint64_t>(at + 8), *bytes.Read<std::uint64_t>(at + 16),
-                       *bytes.Read<std::uint64_t>(at + 24), *bytes.Read<std::uint64_t>(at + 32),
-                       *bytes.Read<std::uint32_t>(at + 40), *bytes.Read<std::uint64_t>(at + 56)});
+        sections.all.push_back({*bytes.Read<std::uint32_t>(at), *bytes.Read<std::uint32_t>(at + 4),
+                                *bytes.Read<std::uint64_t>(at + 8), *bytes.Read<std::uint64_t>(at + 16),
+                                *bytes.Read<std::uint64_t>(at + 24), *bytes.Read<std::uint64_t>(at + 32),
+                                *bytes.Read<std::uint32_t>(at + 40), *bytes.Read<std::uint64_t>(at + 56)});
     }
+    return sections;
+}
+
+// DT_NEEDED entries of a dynamic section, names in `strings`.
+void ReadNeeded(const Bytes& bytes, const ElfSection& dynamic, const ElfSection& strings, Image& image) {
+    for (std::uint64_t at = dynamic.offset; at + 16 <= dynamic.offset + dynamic.size; at += 16) {
+        auto tag = bytes.Read<std::int64_t>(at);
+        auto value = bytes.Read<std::uint64_t>(at + 8);
+        if (!tag || !value || *tag == 0) {
+            break;
+        }
+        if (*tag == 1) { // DT_NEEDED
+            image.needed.push_back(bytes.String(strings.offset + *value).value_or(""));
+        }
+    }
+}
+
+// The symbols of a dynamic symbol table (after the null symbol): undefined ones are imports,
+// global or weak default-visible ones exports.
+void ReadSymbols(const Bytes& bytes, const ElfSection& symbols, const ElfSection& strings, Image& image) {
+    for (std::uint64_t at = symbols.offset + symbols.entrySize; at + 24 <= symbols.offset + symbols.size;
+         at += symbols.entrySize) {
+        auto nameOffset = *bytes.Read<std::uint32_t>(at);
+        auto info = *bytes.Read<std::uint8_t>(at + 4);
+        auto other = *bytes.Read<std::uint8_t>(at + 5);
+        auto index = *bytes.Read<std::uint16_t>(at + 6);
+        auto value = *bytes.Read<std::uint64_t>(at + 8);
+        auto size = *bytes.Read<std::uint64_t>(at + 16);
+        std::string name = bytes.String(strings.offset + nameOffset).value_or("");
+        int binding = info >> 4;
+        int type = info & 0xF;
+        if (index == 0) {
+            Import import;
+            import.name = name;
+            import.weak = binding == 2;
+            image.imports.push_back(import);
+        } else if ((binding == 1 || binding == 2) && (other & 3) == 0 && type != 3 /* STT_SECTION */) {
+            image.exports.push_back({name, value, size, type == 2 /* STT_FUNC */});
+        }
+    }
+}
+
+std::optional<Image> ParseElf(const Bytes& bytes, std::string* error) {
+    const auto sections = ReadElfSections(bytes, error);
+    if (!sections) {
+        return std::nullopt;
+    }
+    const std::vector<ElfSection>& raw = sections->all;
     Image image;
-    const Raw& names = raw[*namesIndex];
-    for (const Raw& r : raw) {
+    const ElfSection& names = raw[sections->names];
+    for (const ElfSection& r : raw) {
         Section section;
         section.name = bytes.String(names.offset + r.name).value_or("");
         section.address = r.address;
@@ -250,42 +368,12 @@ std::optional<Image> ParseElf(const Bytes& bytes, std::string* error) {
         section.executable = (r.flags & ShfExecinstr) != 0;
         image.sections.push_back(section);
     }
-    for (const Raw& r : raw) {
+    for (const ElfSection& r : raw) {
         if (r.type == ShtDynamic && r.link < raw.size()) {
-            const Raw& strings = raw[r.link];
-            for (std::uint64_t at = r.offset; at + 16 <= r.offset + r.size; at += 16) {
-                auto tag = bytes.Read<std::int64_t>(at);
-                auto value = bytes.Read<std::uint64_t>(at + 8);
-                if (!tag || !value || *tag == 0) {
-                    break;
-                }
-                if (*tag == 1) { // DT_NEEDED
-                    image.needed.push_back(bytes.String(strings.offset + *value).value_or(""));
-                }
-            }
+            ReadNeeded(bytes, r, raw[r.link], image);
         }
-        if (r.type != ShtDynsym || r.link >= raw.size() || r.entrySize < 24) {
-            continue;
-        }
-        const Raw& strings = raw[r.link];
-        for (std::uint64_t at = r.offset + r.entrySize; at + 24 <= r.offset + r.size; at += r.entrySize) {
-            auto nameOffset = *bytes.Read<std::uint32_t>(at);
-            auto info = *bytes.Read<std::uint8_t>(at + 4);
-            auto other = *bytes.Read<std::uint8_t>(at + 5);
-            auto index = *bytes.Read<std::uint16_t>(at + 6);
-            auto value = *bytes.Read<std::uint64_t>(at + 8);
-            auto size = *bytes.Read<std::uint64_t>(at + 16);
-            std::string name = bytes.String(strings.offset + nameOffset).value_or("");
-            int binding = info >> 4;
-            int type = info & 0xF;
-            if (index == 0) {
-                Import import;
-                import.name = name;
-                import.weak = binding == 2;
-                image.imports.push_back(import);
-            } else if ((binding == 1 || binding == 2) && (other & 3) == 0 && type != 3 /* STT_SECTION */) {
-                image.exports.push_back({name, value, size, type == 2 /* STT_FUNC */});
-            }
+        if (r.type == ShtDynsym && r.link < raw.size() && r.entrySize >= 24) {
+            ReadSymbols(bytes, r, raw[r.link], image);
         }
     }
     return image;
