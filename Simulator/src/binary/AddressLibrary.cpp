@@ -98,6 +98,29 @@ constexpr Filler fillers[] = {
     {5000000000ull, 0, 0}, {5000000001ull, 1, 0},
 };
 
+// The operand of the offset code of the filler at `index`, from the previous offset `base` (in the
+// unit the code is scaled by): every code a distance it can reach.
+std::uint64_t FillerOffsetOperand(int code, bool scaled, std::uint64_t base, std::uint64_t index) {
+    switch (code) {
+    case 0:
+        return scaled ? 0x20000000ull + index : 0x100001000ull + 0x100ull * index;
+    case 2:
+        return scaled ? 3 : 0x18;
+    case 3:
+        return std::min<std::uint64_t>(scaled ? 3 : 0x18, base);
+    case 4:
+        return scaled ? 0x300 : 0x1800;
+    case 5:
+        return std::min<std::uint64_t>(scaled ? 0x300 : 0x1800, base);
+    case 6:
+        return (scaled ? 0x246 : 0x1230) + 8ull * index;
+    case 7:
+        return (scaled ? 0x1579BCull : 0xABCDE0ull) + index;
+    default:
+        return 0;
+    }
+}
+
 } // namespace
 
 std::vector<Record> BuildRecords(std::vector<Entry> gameEntries) {
@@ -130,33 +153,8 @@ std::vector<Record> BuildRecords(std::vector<Entry> gameEntries) {
         bool scaled = (fillerIndex / 8) % 2 == 1;
         std::uint64_t unit = scaled ? PointerSize : 1;
         std::uint64_t base = previousOffset / unit;
-        auto index = static_cast<std::uint64_t>(fillerIndex);
-        std::uint64_t operand = 0;
-        switch (code) {
-        case 0:
-            operand = scaled ? 0x20000000ull + index : 0x100001000ull + 0x100ull * index;
-            break;
-        case 2:
-            operand = scaled ? 3 : 0x18;
-            break;
-        case 3:
-            operand = std::min<std::uint64_t>(scaled ? 3 : 0x18, base);
-            break;
-        case 4:
-            operand = scaled ? 0x300 : 0x1800;
-            break;
-        case 5:
-            operand = std::min<std::uint64_t>(scaled ? 0x300 : 0x1800, base);
-            break;
-        case 6:
-            operand = (scaled ? 0x246 : 0x1230) + 8ull * index;
-            break;
-        case 7:
-            operand = (scaled ? 0x1579BCull : 0xABCDE0ull) + index;
-            break;
-        default:
-            break;
-        }
+        std::uint64_t operand =
+            FillerOffsetOperand(code, scaled, base, static_cast<std::uint64_t>(fillerIndex));
         std::uint64_t offset = Apply(code, base, operand) * unit;
         records.push_back({{filler.id, offset}, idCode, code, scaled});
         previousId = filler.id;
@@ -241,31 +239,38 @@ std::vector<std::uint8_t> EncodeHeader(const Header& header) {
     return out;
 }
 
-std::vector<std::uint8_t> WriteFile(std::vector<Record> records, LibraryFault fault,
-                                    std::uint64_t missingId) {
-    Header header;
-    if (fault == LibraryFault::MissingId) {
-        auto it = std::find_if(records.begin(), records.end(),
-                               [&](const Record& r) { return r.entry.id == missingId; });
-        if (it == records.end()) {
-            throw std::logic_error("missing_id " + std::to_string(missingId) +
-                                   " is not one of the file's IDs");
-        }
-        records.erase(it);
-        // The neighbour's fixed code may no longer fit; let the encoder choose for all.
-        for (auto& record : records) {
-            record.idCode = -1;
-            record.offsetCode = -1;
-            record.scaled = false;
-        }
+namespace {
+
+// The fixed codes of the neighbours of a changed record may no longer fit; the encoder chooses for all.
+void LetEncoderChoose(std::vector<Record>& records) {
+    for (auto& record : records) {
+        record.idCode = -1;
+        record.offsetCode = -1;
+        record.scaled = false;
     }
-    // Offsets no game function has, on the first ID the plugin looks up.
+}
+
+void DropId(std::vector<Record>& records, std::uint64_t missingId) {
+    auto it = std::find_if(records.begin(), records.end(),
+                           [&](const Record& r) { return r.entry.id == missingId; });
+    if (it == records.end()) {
+        throw std::logic_error("missing_id " + std::to_string(missingId) + " is not one of the file's IDs");
+    }
+    records.erase(it);
+    LetEncoderChoose(records);
+}
+
+// Offsets no game function has, on the first ID the plugin looks up.
+void BreakOffsets(std::vector<Record>& records, LibraryFault fault) {
+    const bool offsetFault = fault == LibraryFault::OffsetOutsideImage || fault == LibraryFault::OffsetNearTop ||
+                             fault == LibraryFault::OffsetsZero || fault == LibraryFault::DuplicateId;
+    if (!offsetFault) {
+        return;
+    }
     constexpr std::uint64_t consoleId = 166307;
     auto console = std::find_if(records.begin(), records.end(),
                                 [&](const Record& r) { return r.entry.id == consoleId; });
-    const bool offsetFault = fault == LibraryFault::OffsetOutsideImage || fault == LibraryFault::OffsetNearTop ||
-                             fault == LibraryFault::OffsetsZero || fault == LibraryFault::DuplicateId;
-    if (offsetFault && console == records.end()) {
+    if (console == records.end()) {
         throw std::logic_error("the console function's ID " + std::to_string(consoleId) +
                                " is not one of the file's IDs");
     }
@@ -287,17 +292,12 @@ std::vector<std::uint8_t> WriteFile(std::vector<Record> records, LibraryFault fa
     default:
         break;
     }
-    if (offsetFault) {
-        // The fixed codes of the neighbours may no longer fit; let the encoder choose for all.
-        for (auto& record : records) {
-            record.idCode = -1;
-            record.offsetCode = -1;
-            record.scaled = false;
-        }
-    }
-    header.count = static_cast<std::uint32_t>(records.size());
-    std::vector<std::uint8_t> body = EncodeRecords(records, PointerSize);
+    LetEncoderChoose(records);
+}
 
+// The faults of the header's fields and of the encoded records.
+void BreakHeaderOrBody(Header& header, std::vector<std::uint8_t>& body, const std::vector<Record>& records,
+                       LibraryFault fault) {
     switch (fault) {
     case LibraryFault::Format1:
         header.format = 1;
@@ -343,6 +343,20 @@ std::vector<std::uint8_t> WriteFile(std::vector<Record> records, LibraryFault fa
     default:
         break;
     }
+}
+
+} // namespace
+
+std::vector<std::uint8_t> WriteFile(std::vector<Record> records, LibraryFault fault,
+                                    std::uint64_t missingId) {
+    if (fault == LibraryFault::MissingId) {
+        DropId(records, missingId);
+    }
+    BreakOffsets(records, fault);
+    Header header;
+    header.count = static_cast<std::uint32_t>(records.size());
+    std::vector<std::uint8_t> body = EncodeRecords(records, PointerSize);
+    BreakHeaderOrBody(header, body, records, fault);
 
     std::vector<std::uint8_t> file = EncodeHeader(header);
     if (fault == LibraryFault::TruncatedHeader) {
