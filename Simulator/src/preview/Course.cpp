@@ -116,59 +116,53 @@ std::string LegScenario(const Leg& leg, const LegPlan& plan, const std::string& 
     return out.str();
 }
 
-LegRun RunLeg(const Leg& leg, const LegPlan& plan, const std::string& who, const std::optional<std::string>& ini,
-              const std::string& pluginPath, const std::string& workDir) {
-    LegRun run;
-    run.plan = plan;
-    const std::string name = "preview-" + leg.id + "-" + who;
+// The scenario of the leg (and the player's file beside it) in the work folder; the scenario's path.
+fs::path WriteLegFiles(const Leg& leg, const LegPlan& plan, const std::string& name,
+                       const std::optional<std::string>& ini, const std::string& workDir) {
     fs::path scenarioPath = PathOf(workDir) / PathOf(name + ".toml");
     if (ini) {
         std::ofstream out(PathOf(workDir) / PathOf(name + ".ini"), std::ios::binary | std::ios::trunc);
         out << *ini;
     }
-    {
-        std::ofstream out(scenarioPath, std::ios::binary | std::ios::trunc);
-        out << LegScenario(leg, plan, name, ini.has_value());
+    std::ofstream out(scenarioPath, std::ios::binary | std::ios::trunc);
+    out << LegScenario(leg, plan, name, ini.has_value());
+    return scenarioPath;
+}
+
+// What became of a run that did not complete, with what it printed.
+std::string RunFailure(const RunResult& result) {
+    std::string failure = result.outcome == "hang"    ? "the plugin did not come back in time (it hung)"
+                          : result.outcome == "crash" ? "the run crashed"
+                          : result.outcome == "exit"
+                              ? "the run ended early, exit code " + std::to_string(result.exitCode)
+                              : "the run could not be started";
+    if (!result.outcomeDetail.empty()) {
+        failure += ": " + result.outcomeDetail;
     }
-    Scenario scenario;
-    try {
-        scenario = LoadScenarioFile(TextOf(scenarioPath));
-    } catch (const ScenarioError& e) {
-        run.failure = e.what();
-        return run;
+    for (const auto& text : {result.stdoutText, result.stderrText}) {
+        const auto end = text.find_last_not_of("\r\n");
+        if (end != std::string::npos) {
+            failure += "\n" + text.substr(0, end + 1);
+        }
     }
-    RunOptions options;
-    options.scenarioPath = TextOf(scenarioPath);
-    options.pluginPath = pluginPath;
-    options.workDir = workDir;
-    RunResult result = Execute(scenario, options);
+    return failure;
+}
+
+// The size of the plugin's log file at the end of the run, 0 when there is none.
+std::uintmax_t LogBytes(const RunResult& result, const Scenario& scenario) {
     std::error_code error;
-    run.completed = result.outcome == "completed";
-    if (!run.completed) {
-        run.failure = result.outcome == "hang"    ? "the plugin did not come back in time (it hung)"
-                      : result.outcome == "crash" ? "the run crashed"
-                      : result.outcome == "exit"  ? "the run ended early, exit code " + std::to_string(result.exitCode)
-                                                  : "the run could not be started";
-        if (!result.outcomeDetail.empty()) {
-            run.failure += ": " + result.outcomeDetail;
-        }
-        for (const auto& text : {result.stdoutText, result.stderrText}) {
-            const auto end = text.find_last_not_of("\r\n");
-            if (end != std::string::npos) {
-                run.failure += "\n" + text.substr(0, end + 1);
-            }
-        }
-    }
-    run.logBytes = fs::file_size(PathOf(result.runDir) / PathOf(scenario.documentsFolder) /
-                                     "My Games/Starfield/SFSE/Logs/Zephyrun.log",
-                                 error);
-    if (error) {
-        run.logBytes = 0;
-    }
+    const auto bytes = fs::file_size(PathOf(result.runDir) / PathOf(scenario.documentsFolder) /
+                                         "My Games/Starfield/SFSE/Logs/Zephyrun.log",
+                                     error);
+    return error ? 0 : bytes;
+}
+
+// The frames of the record as the leg's samples, log, console lines and sounds.
+void ReadFrames(const RunRecord& record, const LegPlan& plan, LegRun& run) {
     double milliseconds = 0.0;
     bool anySleep = false;
     std::string movement = "standing";
-    for (const auto& f : result.record.frames) {
+    for (const auto& f : record.frames) {
         for (const auto& line : f.log) {
             run.log.push_back(LogMessage(line));
         }
@@ -207,6 +201,33 @@ LegRun RunLeg(const Leg& leg, const LegPlan& plan, const std::string& who, const
             s.seconds = s.frame;
         }
     }
+}
+
+LegRun RunLeg(const Leg& leg, const LegPlan& plan, const std::string& who,
+              const std::optional<std::string>& ini, const std::string& pluginPath,
+              const std::string& workDir) {
+    LegRun run;
+    run.plan = plan;
+    const std::string name = "preview-" + leg.id + "-" + who;
+    const fs::path scenarioPath = WriteLegFiles(leg, plan, name, ini, workDir);
+    Scenario scenario;
+    try {
+        scenario = LoadScenarioFile(TextOf(scenarioPath));
+    } catch (const ScenarioError& e) {
+        run.failure = e.what();
+        return run;
+    }
+    RunOptions options;
+    options.scenarioPath = TextOf(scenarioPath);
+    options.pluginPath = pluginPath;
+    options.workDir = workDir;
+    const RunResult result = Execute(scenario, options);
+    run.completed = result.outcome == "completed";
+    if (!run.completed) {
+        run.failure = RunFailure(result);
+    }
+    run.logBytes = LogBytes(result, scenario);
+    ReadFrames(result.record, plan, run);
     return run;
 }
 
