@@ -488,92 +488,114 @@ std::string CheckedRow(const Course& course, const std::string& what, std::initi
                base.empty() ? value(course.defaults, DefaultView()) : base);
 }
 
+// The cells of the summary, each the value of a row from the runs of one course and the settings in force.
+using Runs = std::vector<LegRun>;
+
+std::string PaceCell(const Runs& runs, const SettingsView&) {
+    const LegRun& run = runs.front();
+    const double ms = FrameMilliseconds(run);
+    return run.timeInFrames ? std::string("no pause (0 ms): the plugin keeps a processor core busy")
+                            : Number(ms, 0) + " ms between frames (" + Number(1000.0 / ms, 1) + " a second)";
+}
+
+std::string PeakCell(const Runs& runs, const SettingsView&) {
+    double best = 0.0;
+    std::size_t where = 0;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const double p = Measure(runs[i]).peak;
+        if (p > best) {
+            best = p;
+            where = i;
+        }
+    }
+    return "SPEEDMULT " + Number(best) + " (" + Number(best / BaseSpeed, 2) + " \u00d7 the normal " +
+           Number(BaseSpeed) + "), " + Legs()[where].title;
+}
+
+auto FirstBonusCell(std::size_t i) {
+    return [i](const Runs& runs, const SettingsView&) {
+        const Measures m = Measure(runs[i]);
+        return m.started ? "+" + Number(m.firstBonus) + " SPEEDMULT, \u2212" + Number(m.firstFall) +
+                               " FALLSPEEDMULT"
+                         : std::string("not switched on");
+    };
+}
+
+auto BonusGoneCell(std::size_t i) {
+    return [i](const Runs& runs, const SettingsView&) {
+        const Measures m = Measure(runs[i]);
+        if (!m.started) {
+            return std::string("not switched on");
+        }
+        if (!m.bonus) {
+            return std::string("no bonus at all");
+        }
+        return m.goneAfter ? Seconds(runs[i], *m.goneAfter) + " after landing"
+                           : "still there " + Seconds(runs[i], m.lastSeconds) + " after landing";
+    };
+}
+
+// Jump factors reach 1e36: past a million a float's long digits say nothing, powers of ten do.
+auto JumpCell(std::size_t i) {
+    return [i](const Runs& runs, const SettingsView&) {
+        const Measures m = Measure(runs[i]);
+        return m.started ? "jumpMult " +
+                               (std::fabs(m.jumpBefore) < 1e6 ? Number(m.jumpBefore, 2) : Short(m.jumpBefore))
+                         : std::string("not switched on");
+    };
+}
+
+std::string SlidingBonusCell(const Runs& runs, const SettingsView& view) {
+    const double count = NumberInForce(view, "GeneralMajor", "SlidingBonusCount");
+    if (count <= 0) {
+        return std::string("none (") + Number(count, 0) + " frames)";
+    }
+    const LegRun& run = runs.front();
+    const double ms = FrameMilliseconds(run);
+    return Number(count, 0) + " frames" +
+           (run.timeInFrames ? "" : " (" + Number(count * ms / 1000.0, 2) + " s)");
+}
+
+std::string SwitchedOnByCell(const Runs& runs, const SettingsView& view) {
+    return ListenedTo(runs.front(), view);
+}
+
+std::string OnSwitchingOnCell(const Runs& runs, const SettingsView&) {
+    const LegRun& run = runs.front();
+    if (!run.switchedOn) {
+        return std::string("not switched on");
+    }
+    std::string sound = run.sounds.empty() ? "no sound" : "the sound " + run.sounds.front();
+    return std::string(run.shader ? "the effect shader, " : "no effect shader, ") + sound;
+}
+
+// The bytes the run's log file holds at its end, as the plugin wrote them.
+std::string LogCell(const Runs& runs, const SettingsView&) {
+    const LegRun& run = runs[2];
+    const double seconds = run.samples.empty() ? 0.0 : run.samples.back().seconds;
+    return std::to_string(run.log.size()) + " lines, " + Number(run.logBytes / 1024.0, 1) + " KB in " +
+           Seconds(run, seconds);
+}
+
 std::string Summary(const Course& course) {
     const auto& legs = Legs();
     std::ostringstream out;
     out << "<table class=\"summary\">\n<thead><tr><th></th><th>your settings</th><th>defaults</th></tr></thead>\n"
            "<tbody>\n";
-    using Runs = std::vector<LegRun>;
-    out << CheckedRow(course, "Frame pace (TimePerFrame)", {0}, [](const Runs& runs, const SettingsView&) {
-        const LegRun& run = runs.front();
-        const double ms = FrameMilliseconds(run);
-        return run.timeInFrames ? std::string("no pause (0 ms): the plugin keeps a processor core busy")
-                                : Number(ms, 0) + " ms between frames (" + Number(1000.0 / ms, 1) + " a second)";
-    });
-    out << CheckedRow(course, "Peak speed", {0, 1, 2, 3, 4}, [&](const Runs& runs, const SettingsView&) {
-        double best = 0.0;
-        std::size_t where = 0;
-        for (std::size_t i = 0; i < runs.size(); ++i) {
-            const double p = Measure(runs[i]).peak;
-            if (p > best) {
-                best = p;
-                where = i;
-            }
-        }
-        return "SPEEDMULT " + Number(best) + " (" + Number(best / BaseSpeed, 2) + " \u00d7 the normal " +
-               Number(BaseSpeed) + "), " + legs[where].title;
-    });
+    out << CheckedRow(course, "Frame pace (TimePerFrame)", {0}, PaceCell);
+    out << CheckedRow(course, "Peak speed", {0, 1, 2, 3, 4}, PeakCell);
     for (std::size_t i = 0; i < legs.size(); ++i) {
-        out << CheckedRow(course, "First-step bonus: " + legs[i].title, {i},
-                          [i](const std::vector<LegRun>& runs, const SettingsView&) {
-                              const Measures m = Measure(runs[i]);
-                              return m.started ? "+" + Number(m.firstBonus) + " SPEEDMULT, \u2212" +
-                                                     Number(m.firstFall) + " FALLSPEEDMULT"
-                                               : std::string("not switched on");
-                          });
+        out << CheckedRow(course, "First-step bonus: " + legs[i].title, {i}, FirstBonusCell(i));
     }
     for (std::size_t i = 0; i < legs.size(); ++i) {
-        out << CheckedRow(course, "Bonus gone: " + legs[i].title, {i},
-                          [i](const std::vector<LegRun>& runs, const SettingsView&) {
-                              const Measures m = Measure(runs[i]);
-                              if (!m.started) {
-                                  return std::string("not switched on");
-                              }
-                              if (!m.bonus) {
-                                  return std::string("no bonus at all");
-                              }
-                              return m.goneAfter ? Seconds(runs[i], *m.goneAfter) + " after landing"
-                                                 : "still there " + Seconds(runs[i], m.lastSeconds) + " after landing";
-                          });
+        out << CheckedRow(course, "Bonus gone: " + legs[i].title, {i}, BonusGoneCell(i));
     }
-    // Jump factors reach 1e36: past a million a float's long digits say nothing, powers of ten do.
-    auto jump = [](std::size_t i) {
-        return [i](const std::vector<LegRun>& runs, const SettingsView&) {
-            const Measures m = Measure(runs[i]);
-            return m.started ? "jumpMult " + (std::fabs(m.jumpBefore) < 1e6 ? Number(m.jumpBefore, 2) : Short(m.jumpBefore))
-                             : std::string("not switched on");
-        };
-    };
-    out << CheckedRow(course, "Jump before the first take-off, walking", {0}, jump(0));
-    out << CheckedRow(course, "Jump before the first take-off, sneaking", {1}, jump(1));
-    out << CheckedRow(course, "Sliding bonus", {0}, [](const std::vector<LegRun>& runs, const SettingsView& view) {
-        const double count = NumberInForce(view, "GeneralMajor", "SlidingBonusCount");
-        if (count <= 0) {
-            return std::string("none (") + Number(count, 0) + " frames)";
-        }
-        const LegRun& run = runs.front();
-        const double ms = FrameMilliseconds(run);
-        return Number(count, 0) + " frames" + (run.timeInFrames ? "" : " (" + Number(count * ms / 1000.0, 2) + " s)");
-    });
-    out << CheckedRow(course, "Switched on by", {0}, [](const std::vector<LegRun>& runs, const SettingsView& view) {
-        return ListenedTo(runs.front(), view);
-    });
-    out << CheckedRow(course, "On switching on", {0}, [](const std::vector<LegRun>& runs, const SettingsView&) {
-        const LegRun& run = runs.front();
-        if (!run.switchedOn) {
-            return std::string("not switched on");
-        }
-        std::string sound = run.sounds.empty() ? "no sound" : "the sound " + run.sounds.front();
-        return std::string(run.shader ? "the effect shader, " : "no effect shader, ") + sound;
-    });
-    // The bytes the run's log file holds at its end, as the plugin wrote them.
-    out << CheckedRow(course, "Log written during the sprinting take-off's run", {2},
-                      [](const std::vector<LegRun>& runs, const SettingsView&) {
-                          const LegRun& run = runs[2];
-                          const double seconds = run.samples.empty() ? 0.0 : run.samples.back().seconds;
-                          return std::to_string(run.log.size()) + " lines, " + Number(run.logBytes / 1024.0, 1) +
-                                 " KB in " + Seconds(run, seconds);
-                      });
+    out << CheckedRow(course, "Jump before the first take-off, walking", {0}, JumpCell(0));
+    out << CheckedRow(course, "Jump before the first take-off, sneaking", {1}, JumpCell(1));
+    out << CheckedRow(course, "Sliding bonus", {0}, SlidingBonusCell);
+    out << CheckedRow(course, "Switched on by", {0}, SwitchedOnByCell);
+    out << CheckedRow(course, "On switching on", {0}, OnSwitchingOnCell);
+    out << CheckedRow(course, "Log written during the sprinting take-off's run", {2}, LogCell);
     out << "</tbody>\n</table>\n";
     return out.str();
 }
