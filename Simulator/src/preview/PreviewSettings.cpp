@@ -336,6 +336,72 @@ void KeyTrap(const std::string& text, const std::string& written, const std::str
     view.problems.push_back({line, message});
 }
 
+void ModifierTrap(const std::string& text, const std::string& shown, int line,
+                  std::vector<Problem>& problems) {
+    if (text == "SHIFT" || text == "CTRL" || text == "ALT" || text == "T" || text == "None") {
+        return;
+    }
+    std::string upper = text;
+    for (char& c : upper) {
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    if (upper == "SHIFT" || upper == "CTRL" || upper == "ALT") {
+        problems.push_back({line, shown + " means no key to hold: write " + Quoted(upper) + " in capitals."});
+    } else {
+        problems.push_back(
+            {line, shown + " means no key to hold: only \"SHIFT\", \"CTRL\" or \"ALT\" name one."});
+    }
+}
+
+void ButtonTrap(const std::string& text, const std::string& shown, int line, std::vector<Problem>& problems) {
+    static const char* const buttons[] = {"LB", "RB", "A", "B", "X", "Y", "LT", "RT"};
+    const bool known = std::find_if(std::begin(buttons), std::end(buttons),
+                                    [&](const char* b) { return text == b; }) != std::end(buttons);
+    if (known || text == "None") {
+        return;
+    }
+    std::string message = shown + " means no gamepad button: only \"LB\", \"RB\", \"A\", " +
+                          "\"B\", \"X\", \"Y\", \"LT\" or \"RT\", written exactly so, name one.";
+    const auto first = text.find_first_not_of(' ');
+    const std::string trimmed =
+        first == std::string::npos ? "" : text.substr(first, text.find_last_not_of(' ') - first + 1);
+    for (const char* b : buttons) {
+        if (Text::Lower(trimmed) == Text::Lower(b)) {
+            message += " Write " + Quoted(b) + ".";
+            break;
+        }
+    }
+    problems.push_back({line, message});
+}
+
+// A number the plugin reads up to the first character that is not one of it.
+void NumberTrap(const KnownSetting& s, const std::string& text, const std::string& shown, int line,
+                std::vector<Problem>& problems) {
+    const char* begin = text.c_str();
+    while (*begin == ' ' || (*begin >= '\t' && *begin <= '\r')) {
+        ++begin;
+    }
+    char* end = nullptr;
+    if (s.kind == 'i') {
+        (void)std::strtol(begin, &end, 10);
+    } else {
+        (void)std::strtod(begin, &end);
+    }
+    if (end == begin || *end == '\0') {
+        return; // no number at all: the plugin says so itself
+    }
+    const std::string number(begin, static_cast<std::size_t>(end - begin));
+    const std::string rest(end);
+    std::string message = shown + ": the plugin reads only the number at its start, " + number +
+                          ", and ignores " + Quoted(rest) + ".";
+    if (s.kind == 'f' && rest[0] == ',') {
+        message += " Numbers take a point, not a comma.";
+    } else if (s.kind == 'i' && (rest[0] == '.' || rest[0] == 'e' || rest[0] == 'E')) {
+        message += " " + std::string(s.key) + " is a whole number.";
+    }
+    problems.push_back({line, message});
+}
+
 // Traps of the texts the plugin reads silently.
 void TextTraps(const KnownSetting& s, const std::string& text, const std::string& written, const toml::table& section,
                const LegRun& run, int line, SettingsView& view) {
@@ -347,74 +413,19 @@ void TextTraps(const KnownSetting& s, const std::string& text, const std::string
             problems.push_back({line, shown + " switches it off: only \"true\" or \"True\" switch on, " +
                                           "any other text means false."});
         }
-        return;
-    }
-    if (key == "SpeedManagerKey1") {
+    } else if (key == "SpeedManagerKey1") {
         KeyTrap(text, written, section["SpeedManagerKey2"].value_or(std::string("T")), run, line, view);
     } else if (key == "SpeedManagerKey2") {
-        const std::string upper = [&] {
-            std::string u = text;
-            for (char& c : u) {
-                c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-            }
-            return u;
-        }();
-        if (text != "SHIFT" && text != "CTRL" && text != "ALT" && text != "T" && text != "None") {
-            if (upper == "SHIFT" || upper == "CTRL" || upper == "ALT") {
-                problems.push_back({line, shown + " means no key to hold: write " + Quoted(upper) +
-                                              " in capitals."});
-            } else {
-                problems.push_back({line, shown + " means no key to hold: only \"SHIFT\", \"CTRL\" " +
-                                              "or \"ALT\" name one."});
-            }
-        }
+        ModifierTrap(text, shown, line, problems);
     } else if (key == "ControllerButton") {
-        static const char* const buttons[] = {"LB", "RB", "A", "B", "X", "Y", "LT", "RT"};
-        const bool known = std::find_if(std::begin(buttons), std::end(buttons),
-                                        [&](const char* b) { return text == b; }) != std::end(buttons);
-        if (!known && text != "None") {
-            std::string message = shown + " means no gamepad button: only \"LB\", \"RB\", \"A\", " +
-                                  "\"B\", \"X\", \"Y\", \"LT\" or \"RT\", written exactly so, name one.";
-            const auto first = text.find_first_not_of(' ');
-            const std::string trimmed =
-                first == std::string::npos ? "" : text.substr(first, text.find_last_not_of(' ') - first + 1);
-            for (const char* b : buttons) {
-                if (Text::Lower(trimmed) == Text::Lower(b)) {
-                    message += " Write " + Quoted(b) + ".";
-                    break;
-                }
-            }
-            problems.push_back({line, message});
-        }
+        ButtonTrap(text, shown, line, problems);
     } else if (s.kind == 'i' || s.kind == 'f') {
-        const char* begin = text.c_str();
-        while (*begin == ' ' || (*begin >= '\t' && *begin <= '\r')) {
-            ++begin;
-        }
-        char* end = nullptr;
-        if (s.kind == 'i') {
-            (void)std::strtol(begin, &end, 10);
-        } else {
-            (void)std::strtod(begin, &end);
-        }
-        if (end == begin || *end == '\0') {
-            return; // no number at all: the plugin says so itself
-        }
-        const std::string number(begin, static_cast<std::size_t>(end - begin));
-        const std::string rest(end);
-        std::string message = shown + ": the plugin reads only the number at its start, " + number +
-                              ", and ignores " + Quoted(rest) + ".";
-        if (s.kind == 'f' && rest[0] == ',') {
-            message += " Numbers take a point, not a comma.";
-        } else if (s.kind == 'i' && (rest[0] == '.' || rest[0] == 'e' || rest[0] == 'E')) {
-            message += " " + key + " is a whole number.";
-        }
-        problems.push_back({line, message});
+        NumberTrap(s, text, shown, line, problems);
     }
 }
 
-void FileChecks(const toml::table& root, const LegRun& run, const std::vector<std::string>& lines, SettingsView& view) {
-    std::vector<Problem>& problems = view.problems;
+// What stands above the first table: the tables themselves, and settings the plugin does not look for there.
+void TopLevelChecks(const toml::table& root, std::vector<Problem>& problems) {
     for (const auto& [name, node] : root) {
         const std::string k(name.str());
         const int line = LineOf(node);
@@ -444,44 +455,59 @@ void FileChecks(const toml::table& root, const LegRun& run, const std::vector<st
             problems.push_back({line, k + " is not a setting of Zephyrun: the plugin ignores it."});
         }
     }
-    for (const char* section : sections) {
-        const toml::table* table = root[section].as_table();
-        if (!table) {
+}
+
+// A key under [section] that is no setting of it: why the plugin ignores it.
+Problem UnknownSetting(const std::string& section, const std::string& key, int line) {
+    if (const KnownSetting* other = AnySection(key)) {
+        return {line, key + " belongs under [" + other->section + "]: under [" + section +
+                          "] the plugin ignores it."};
+    }
+    if (const KnownSetting* cased = SameButCase(key)) {
+        return {line, key + " is not read: setting names are case-sensitive, write " + cased->key + "."};
+    }
+    if (const KnownSetting* near = Nearest(key)) {
+        return {line, key + " is not a setting of Zephyrun, so the plugin ignores it. Did you mean " +
+                          near->key + "?"};
+    }
+    return {line, key + " is not a setting of Zephyrun: the plugin ignores it."};
+}
+
+// The settings under one of the plugin's tables.
+void SectionChecks(const char* section, const toml::table& table, const LegRun& run,
+                   const std::vector<std::string>& lines, SettingsView& view) {
+    std::vector<Problem>& problems = view.problems;
+    for (const auto& [name, node] : table) {
+        const std::string key(name.str());
+        const int line = LineOf(node);
+        const KnownSetting* s = FindSetting(section, key);
+        if (!s) {
+            problems.push_back(UnknownSetting(section, key, line));
             continue;
         }
-        for (const auto& [name, node] : *table) {
-            const std::string key(name.str());
-            const int line = LineOf(node);
-            const KnownSetting* s = FindSetting(section, key);
-            if (!s) {
-                if (const KnownSetting* other = AnySection(key)) {
-                    problems.push_back({line, key + " belongs under [" + other->section + "]: under [" + section +
-                                                  "] the plugin ignores it."});
-                } else if (const KnownSetting* cased = SameButCase(key)) {
-                    problems.push_back({line, key + " is not read: setting names are case-sensitive, write " +
-                                                  cased->key + "."});
-                } else if (const KnownSetting* near = Nearest(key)) {
-                    problems.push_back({line, key + " is not a setting of Zephyrun, so the plugin ignores it. Did you " +
-                                                  "mean " + near->key + "?"});
-                } else {
-                    problems.push_back({line, key + " is not a setting of Zephyrun: the plugin ignores it."});
-                }
-                continue;
-            }
-            if (!node.is_string()) {
-                const std::string shown = NodeText(node);
-                problems.push_back({line, key + " = " + shown + " is not a quoted text, so " + KeepsEarlier(*s) +
-                                              ". Every value is written in quotes, numbers too: " + key + " = \"" +
-                                              shown + "\"."});
-                continue;
-            }
-            std::string text = node.value_or(std::string());
-            text = text.substr(0, text.find('\0'));
-            if (text.empty()) {
-                problems.push_back({line, key + " is empty, so " + KeepsEarlier(*s) + "."});
-                continue;
-            }
-            TextTraps(*s, text, Written(node, text, lines), *table, run, line, view);
+        if (!node.is_string()) {
+            const std::string shown = NodeText(node);
+            problems.push_back({line, key + " = " + shown + " is not a quoted text, so " + KeepsEarlier(*s) +
+                                          ". Every value is written in quotes, numbers too: " + key +
+                                          " = \"" + shown + "\"."});
+            continue;
+        }
+        std::string text = node.value_or(std::string());
+        text = text.substr(0, text.find('\0'));
+        if (text.empty()) {
+            problems.push_back({line, key + " is empty, so " + KeepsEarlier(*s) + "."});
+            continue;
+        }
+        TextTraps(*s, text, Written(node, text, lines), table, run, line, view);
+    }
+}
+
+void FileChecks(const toml::table& root, const LegRun& run, const std::vector<std::string>& lines,
+                SettingsView& view) {
+    TopLevelChecks(root, view.problems);
+    for (const char* section : sections) {
+        if (const toml::table* table = root[section].as_table()) {
+            SectionChecks(section, *table, run, lines, view);
         }
     }
 }
