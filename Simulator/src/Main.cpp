@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <iostream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -51,55 +52,32 @@ struct Arguments {
 };
 
 bool Parse(const std::vector<std::string>& argv, Arguments& args) {
+    std::string timeout;
+    const std::map<std::string, std::string*> valued = {
+        {"--plugin", &args.plugin}, {"--work", &args.work},         {"--ini", &args.ini},
+        {"--report", &args.report}, {"--scenario", &args.scenario}, {"--run", &args.run},
+        {"--timeout", &timeout},
+    };
+    const std::map<std::string, bool*> flags = {
+        {"--verbose", &args.verbose},
+        {"--quiet", &args.quiet},
+        {"--imports", &args.imports},
+        {"--exports", &args.exports},
+    };
     const int argc = static_cast<int>(argv.size());
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[static_cast<std::size_t>(i)];
-        auto value = [&](std::string& into) {
+        if (auto option = valued.find(a); option != valued.end()) {
             if (i + 1 >= argc) {
                 std::cerr << a << " needs a value\n";
                 return false;
             }
-            into = Sim::Os::HostPath(argv[static_cast<std::size_t>(++i)]);
-            return true;
-        };
-        if (a == "--plugin") {
-            if (!value(args.plugin)) {
-                return false;
+            *option->second = Sim::Os::HostPath(argv[static_cast<std::size_t>(++i)]);
+            if (a == "--timeout") {
+                args.timeout = std::stod(timeout);
             }
-        } else if (a == "--work") {
-            if (!value(args.work)) {
-                return false;
-            }
-        } else if (a == "--ini") {
-            if (!value(args.ini)) {
-                return false;
-            }
-        } else if (a == "--report") {
-            if (!value(args.report)) {
-                return false;
-            }
-        } else if (a == "--scenario") {
-            if (!value(args.scenario)) {
-                return false;
-            }
-        } else if (a == "--run") {
-            if (!value(args.run)) {
-                return false;
-            }
-        } else if (a == "--timeout") {
-            std::string text;
-            if (!value(text)) {
-                return false;
-            }
-            args.timeout = std::stod(text);
-        } else if (a == "--verbose") {
-            args.verbose = true;
-        } else if (a == "--quiet") {
-            args.quiet = true;
-        } else if (a == "--imports") {
-            args.imports = true;
-        } else if (a == "--exports") {
-            args.exports = true;
+        } else if (auto flag = flags.find(a); flag != flags.end()) {
+            *flag->second = true;
         } else if (a == "--help" || a == "-h") {
             std::cout << usage;
             std::exit(0);

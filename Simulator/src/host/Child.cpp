@@ -156,47 +156,19 @@ class Run {
         Lockstep::Start(scenario_.timeoutSeconds);
         PrepareFolders();
         WriteAddressLibrary();
-        if (scenario_.platform == Platform::Steam) {
-            std::string error;
-            if (!Loader::LoadSteamModule(&error)) {
-                Finish(4, "cannot load steam_api64: " + error);
-            }
-            rec.Add(Kind::Host, "platform", "Steam (steam_api64 loaded)");
-        } else {
-            rec.Add(Kind::Host, "platform", "Microsoft Store");
-        }
+        LoadPlatform();
 
         std::string reject = CheckVersionRecord();
         const Frame& first = scenario_.frames.front();
         ApplyState(first, 0);
-
-        std::string error;
-        std::string problem;
-        std::vector<std::string> hooks;
-        rec.Add(Kind::Host, "library", "loading " + options_.pluginPath);
-        void* library = Loader::LoadHookedLibrary(Os::HostPath(options_.pluginPath), &hooks, &problem, &error);
-        if (!library) {
-            Finish(4, "the plugin library did not load hooked: " + error);
-        }
-        for (const auto& line : hooks) {
-            rec.Add(Kind::Host, "hook", line);
-        }
-        if (!problem.empty()) {
-            rec.Add(Kind::Problem, problem);
-        }
+        void* library = LoadHooked();
         if (!reject.empty()) {
-            rec.Add(Kind::Host, "load", "rejected");
-            rec.Add(Kind::Host, "reject", reject);
-            EndFrame(0);
-            Finish(0);
+            Refuse("rejected", reject);
         }
         using LoadFunction = bool (*)(const void*);
         auto load = reinterpret_cast<LoadFunction>(Loader::FindSymbol(library, "SFSEPlugin_Load"));
         if (!load) {
-            rec.Add(Kind::Host, "load", "missing");
-            rec.Add(Kind::Host, "reject", "no SFSEPlugin_Load export");
-            EndFrame(0);
-            Finish(0);
+            Refuse("missing", "no SFSEPlugin_Load export");
         }
         bool loaded = load(scenario_.nullInterface ? nullptr : Host::LoadInterface());
         rec.Add(Kind::Host, "load", loaded ? "true" : "false");
@@ -214,6 +186,48 @@ class Run {
     }
 
   private:
+    // On the Steam platform the game process holds steam_api64.
+    void LoadPlatform() {
+        Recorder& rec = TheRecorder();
+        if (scenario_.platform == Platform::Steam) {
+            std::string error;
+            if (!Loader::LoadSteamModule(&error)) {
+                Finish(4, "cannot load steam_api64: " + error);
+            }
+            rec.Add(Kind::Host, "platform", "Steam (steam_api64 loaded)");
+        } else {
+            rec.Add(Kind::Host, "platform", "Microsoft Store");
+        }
+    }
+
+    // The plugin's library, loaded with the loader's hooks in its import table.
+    void* LoadHooked() {
+        Recorder& rec = TheRecorder();
+        std::string error;
+        std::string problem;
+        std::vector<std::string> hooks;
+        rec.Add(Kind::Host, "library", "loading " + options_.pluginPath);
+        void* library = Loader::LoadHookedLibrary(Os::HostPath(options_.pluginPath), &hooks, &problem, &error);
+        if (!library) {
+            Finish(4, "the plugin library did not load hooked: " + error);
+        }
+        for (const auto& line : hooks) {
+            rec.Add(Kind::Host, "hook", line);
+        }
+        if (!problem.empty()) {
+            rec.Add(Kind::Problem, problem);
+        }
+        return library;
+    }
+
+    // The host does not call the plugin's load: `load` says how, `reason` why.
+    [[noreturn]] void Refuse(const char* load, const std::string& reason) {
+        TheRecorder().Add(Kind::Host, "load", load);
+        TheRecorder().Add(Kind::Host, "reject", reason);
+        EndFrame(0);
+        Finish(0);
+    }
+
     fs::path DocumentsFolder() const { return PathOf(options_.runDir) / PathOf(scenario_.documentsFolder); }
 
     void PrepareFolders() {

@@ -198,43 +198,35 @@ void EndProcess(int code) {
     ::ExitProcess(static_cast<UINT>(code));
 }
 
-ChildResult RunChild(const std::string& executable, const std::vector<std::string>& arguments,
-                     const std::string& directory, const std::string& stdoutPath,
-                     const std::string& stderrPath, double timeoutSeconds) {
-    ChildResult result;
-    auto quote = [](const std::wstring& argument) {
-        std::wstring quoted = L"\"";
-        for (wchar_t c : argument) {
-            if (c == L'"') {
-                quoted += L'\\';
-            }
-            quoted += c;
+namespace {
+
+std::wstring Quoted(const std::wstring& argument) {
+    std::wstring quoted = L"\"";
+    for (wchar_t c : argument) {
+        if (c == L'"') {
+            quoted += L'\\';
         }
-        return quoted + L"\"";
-    };
-    std::wstring exe = Wide(executable.empty() ? ExecutablePath() : executable);
-    std::wstring commandLine = quote(exe);
-    for (const auto& argument : arguments) {
-        commandLine += L" " + quote(Wide(argument));
+        quoted += c;
     }
+    return quoted + L"\"";
+}
+
+HANDLE CreateOutputFile(const std::string& path) {
     SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-    HANDLE out = ::CreateFileW(Wide(stdoutPath).c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
-                               CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    HANDLE err = ::CreateFileW(Wide(stderrPath).c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
-                               CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (out == INVALID_HANDLE_VALUE || err == INVALID_HANDLE_VALUE) {
-        result.detail = "cannot create the output files: " + LastError();
-        return result;
-    }
+    return ::CreateFileW(Wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// wine's process start now and then fails with an internal error when the machine is busy (many
+// runs at once); a second try succeeds, and any other failure is reported at once.
+bool StartProcess(const std::wstring& exe, std::wstring commandLine, const std::string& directory, HANDLE out,
+                  HANDLE err, PROCESS_INFORMATION& process) {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
     startup.hStdOutput = out;
     startup.hStdError = err;
-    PROCESS_INFORMATION process{};
-    // wine's process start now and then fails with an internal error when the machine is busy (many
-    // runs at once); a second try succeeds, and any other failure is reported at once.
     BOOL started = FALSE;
     for (int attempt = 0; attempt < 3; ++attempt) {
         started = ::CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
@@ -244,25 +236,24 @@ ChildResult RunChild(const std::string& executable, const std::vector<std::strin
         }
         ::Sleep(200);
     }
-    ::CloseHandle(out);
-    ::CloseHandle(err);
-    if (!started) {
-        result.detail = "CreateProcessW: " + LastError();
-        return result;
-    }
-    ::CloseHandle(process.hThread);
-    DWORD wait = ::WaitForSingleObject(process.hProcess, static_cast<DWORD>(timeoutSeconds * 1000));
+    return started != FALSE;
+}
+
+// How the started child ended: exited, crashed (an exception code) or killed at the timeout.
+ChildResult AwaitChild(HANDLE process, double timeoutSeconds) {
+    ChildResult result;
+    DWORD wait = ::WaitForSingleObject(process, static_cast<DWORD>(timeoutSeconds * 1000));
     if (wait != WAIT_OBJECT_0) {
-        ::TerminateProcess(process.hProcess, 9);
-        ::WaitForSingleObject(process.hProcess, 10000);
-        ::CloseHandle(process.hProcess);
+        ::TerminateProcess(process, 9);
+        ::WaitForSingleObject(process, 10000);
+        ::CloseHandle(process);
         result.how = ChildResult::How::TimedOut;
         result.detail = "killed after " + std::to_string(static_cast<int>(timeoutSeconds)) + " s";
         return result;
     }
     DWORD code = 0;
-    ::GetExitCodeProcess(process.hProcess, &code);
-    ::CloseHandle(process.hProcess);
+    ::GetExitCodeProcess(process, &code);
+    ::CloseHandle(process);
     if (code >= 0xC0000000u) {
         char text[64];
         std::snprintf(text, sizeof text, "exception 0x%08lX", static_cast<unsigned long>(code));
@@ -274,6 +265,35 @@ ChildResult RunChild(const std::string& executable, const std::vector<std::strin
         result.code = code;
     }
     return result;
+}
+
+} // namespace
+
+ChildResult RunChild(const std::string& executable, const std::vector<std::string>& arguments,
+                     const std::string& directory, const std::string& stdoutPath,
+                     const std::string& stderrPath, double timeoutSeconds) {
+    ChildResult result;
+    std::wstring exe = Wide(executable.empty() ? ExecutablePath() : executable);
+    std::wstring commandLine = Quoted(exe);
+    for (const auto& argument : arguments) {
+        commandLine += L" " + Quoted(Wide(argument));
+    }
+    HANDLE out = CreateOutputFile(stdoutPath);
+    HANDLE err = CreateOutputFile(stderrPath);
+    if (out == INVALID_HANDLE_VALUE || err == INVALID_HANDLE_VALUE) {
+        result.detail = "cannot create the output files: " + LastError();
+        return result;
+    }
+    PROCESS_INFORMATION process{};
+    const bool started = StartProcess(exe, commandLine, directory, out, err, process);
+    ::CloseHandle(out);
+    ::CloseHandle(err);
+    if (!started) {
+        result.detail = "CreateProcessW: " + LastError();
+        return result;
+    }
+    ::CloseHandle(process.hThread);
+    return AwaitChild(process.hProcess, timeoutSeconds);
 }
 
 void RemoveSections(const std::vector<std::string>&) {}

@@ -114,77 +114,83 @@ FrameRecord& RunRecord::At(int frame) {
     return frames[static_cast<std::size_t>(frame)];
 }
 
+namespace {
+
+// One line of the file into the record. Kept whole: one case per kind of line, in the order of Kind.
+void AddLine(RunRecord& record, Kind kind, int frameNumber, const std::string& a, const std::string& b) {
+    FrameRecord& frame = record.At(frameNumber);
+    switch (kind) {
+    case Kind::Frame:
+        frame.ran = true;
+        frame.state = a;
+        break;
+    case Kind::Sleep:
+        frame.sleep = static_cast<std::uint32_t>(std::stoul(a));
+        break;
+    case Kind::Console:
+        frame.console.push_back(a);
+        frame.outputs.push_back({false, a, {}});
+        break;
+    case Kind::Write:
+        frame.writes.push_back({a, ParseNumber(b)});
+        frame.outputs.push_back({true, {}, frame.writes.back()});
+        break;
+    case Kind::Log:
+        frame.log.push_back(a);
+        break;
+    case Kind::Event:
+        frame.events.push_back({a, b == "1"});
+        break;
+    case Kind::MessageBox:
+        frame.messageBoxes.push_back(a);
+        break;
+    case Kind::Sound:
+        frame.sounds.push_back(a);
+        break;
+    case Kind::Value:
+        frame.values[a] = ParseNumber(b);
+        break;
+    case Kind::Poll:
+        frame.polls.push_back(a);
+        break;
+    case Kind::Asked:
+        frame.askedMenus.insert(a);
+        break;
+    case Kind::KeyPolled:
+        frame.polledKeys.insert(std::atoi(a.c_str()));
+        break;
+    case Kind::PadPolled:
+        frame.padPolls += std::atoi(a.c_str());
+        break;
+    case Kind::Problem:
+        frame.problems.push_back(a);
+        break;
+    case Kind::Host:
+        record.host.emplace_back(a, b);
+        if (a == "note") {
+            frame.notes.push_back(b);
+        }
+        break;
+    case Kind::Hang:
+        record.hang = a;
+        break;
+    case Kind::End:
+        record.ended = true;
+        break;
+    }
+}
+
+} // namespace
+
 RunRecord ReadRecord(const std::string& path) {
     RunRecord record;
     std::ifstream file(PathOf(path), std::ios::binary);
     std::string line;
     while (std::getline(file, line)) {
         auto fields = SplitFields(line);
-        if (fields.size() < 4 || fields[0].size() != 1) {
-            continue;
-        }
-        int frameNumber = std::atoi(fields[1].c_str());
-        const std::string& a = fields[2];
-        const std::string& b = fields[3];
-        FrameRecord& frame = record.At(frameNumber);
-        switch (static_cast<Kind>(fields[0][0])) {
-        case Kind::Frame:
-            frame.ran = true;
-            frame.state = a;
-            break;
-        case Kind::Sleep:
-            frame.sleep = static_cast<std::uint32_t>(std::stoul(a));
-            break;
-        case Kind::Console:
-            frame.console.push_back(a);
-            frame.outputs.push_back({false, a, {}});
-            break;
-        case Kind::Write:
-            frame.writes.push_back({a, ParseNumber(b)});
-            frame.outputs.push_back({true, {}, frame.writes.back()});
-            break;
-        case Kind::Log:
-            frame.log.push_back(a);
-            break;
-        case Kind::Event:
-            frame.events.push_back({a, b == "1"});
-            break;
-        case Kind::MessageBox:
-            frame.messageBoxes.push_back(a);
-            break;
-        case Kind::Sound:
-            frame.sounds.push_back(a);
-            break;
-        case Kind::Value:
-            frame.values[a] = ParseNumber(b);
-            break;
-        case Kind::Poll:
-            frame.polls.push_back(a);
-            break;
-        case Kind::Asked:
-            frame.askedMenus.insert(a);
-            break;
-        case Kind::KeyPolled:
-            frame.polledKeys.insert(std::atoi(a.c_str()));
-            break;
-        case Kind::PadPolled:
-            frame.padPolls += std::atoi(a.c_str());
-            break;
-        case Kind::Problem:
-            frame.problems.push_back(a);
-            break;
-        case Kind::Host:
-            record.host.emplace_back(a, b);
-            if (a == "note") {
-                frame.notes.push_back(b);
-            }
-            break;
-        case Kind::Hang:
-            record.hang = a;
-            break;
-        case Kind::End:
-            record.ended = true;
-            break;
+        if (fields.size() >= 4 && fields[0].size() == 1) {
+            AddLine(record, static_cast<Kind>(fields[0][0]), std::atoi(fields[1].c_str()), fields[2],
+                    fields[3]);
         }
     }
     return record;
