@@ -161,9 +161,14 @@ class Run {
         std::string reject = CheckVersionRecord();
         const Frame& first = scenario_.frames.front();
         ApplyState(first, 0);
-        void* library = LoadHooked();
+        std::string hookProblem;
+        void* library = LoadHooked(hookProblem);
         if (!reject.empty()) {
             Refuse("rejected", reject);
+        }
+        // Only a library the host goes on to run can breach the contract through its imports.
+        if (!hookProblem.empty()) {
+            TheRecorder().Add(Kind::Problem, hookProblem);
         }
         using LoadFunction = bool (*)(const void*);
         auto load = reinterpret_cast<LoadFunction>(Loader::FindSymbol(library, "SFSEPlugin_Load"));
@@ -201,10 +206,9 @@ class Run {
     }
 
     // The plugin's library, loaded with the loader's hooks in its import table.
-    void* LoadHooked() {
+    void* LoadHooked(std::string& problem) {
         Recorder& rec = TheRecorder();
         std::string error;
-        std::string problem;
         std::vector<std::string> hooks;
         rec.Add(Kind::Host, "library", "loading " + options_.pluginPath);
         void* library = Loader::LoadHookedLibrary(Os::HostPath(options_.pluginPath), &hooks, &problem, &error);
@@ -213,9 +217,6 @@ class Run {
         }
         for (const auto& line : hooks) {
             rec.Add(Kind::Host, "hook", line);
-        }
-        if (!problem.empty()) {
-            rec.Add(Kind::Problem, problem);
         }
         return library;
     }
