@@ -4,12 +4,14 @@
 // The log goes to a null sink unless stated: the file's LogLevel 0 still has every trace line
 // formatted and handed to the logger, but the disk stays out of the figures. ReloadLoggingToFile
 // shows the whole cost with the game's flush-every-line file log.
+#include "Settings/FileGuard.h"
 #include "Settings/Settings.h"
 #include "Settings/Store.h"
 #include "Settings/Toml.h"
 #include "Utility.h"
 
 #include <benchmark/benchmark.h>
+#include <fmt/format.h>
 #include <spdlog/sinks/basic_file_sink.h>
 #include <spdlog/sinks/null_sink.h>
 #include <spdlog/spdlog.h>
@@ -53,12 +55,78 @@ void TomlParseFileOnly(benchmark::State& state) {
 }
 BENCHMARK(TomlParseFileOnly);
 
-void Reload(benchmark::State& state) {
-    for (auto _ : state) {
-        Settings::Load();
+// A reload timed beside toml++'s parse_file of the same file in the same loop: the parse is the
+// least any load must do. Run in a game folder holding that file.
+void ReloadBesideParseFile(benchmark::State& state, const fs::path& gameFolder) {
+    const fs::path previous = fs::current_path();
+    fs::current_path(gameFolder);
+    // The file's LogLevel in force, as on every pause after the first; a refused file keeps 0.
+    Settings::ResetToDefaults();
+    Settings::Load();
+    if (Settings::GetLogLevel() != 1) {
+        state.SkipWithError("the file did not load");
+        fs::current_path(previous);
+        return;
     }
+    double parse = 0;
+    double load = 0;
+    for (auto _ : state) {
+        const auto parseStart = std::chrono::steady_clock::now();
+        {
+            toml::table table = toml::parse_file("Data/SFSE/Plugins/Zephyrun.ini");
+            benchmark::DoNotOptimize(table);
+        }
+        const auto loadStart = std::chrono::steady_clock::now();
+        Settings::Load();
+        const auto end = std::chrono::steady_clock::now();
+        parse += std::chrono::duration<double>(loadStart - parseStart).count();
+        const double loadSeconds = std::chrono::duration<double>(end - loadStart).count();
+        load += loadSeconds;
+        state.SetIterationTime(loadSeconds);
+    }
+    state.counters["bytes"] = static_cast<double>(fs::file_size("Data/SFSE/Plugins/Zephyrun.ini"));
+    state.counters["parse_file_us"] = benchmark::Counter(parse * 1e6, benchmark::Counter::kAvgIterations);
+    state.counters["ratio"] = load / parse;
+    fs::current_path(previous);
 }
-BENCHMARK(Reload);
+
+fs::path shippedFolder;
+fs::path dottedFolder;
+
+void BM_ReloadShippedFile(benchmark::State& state) {
+    ReloadBesideParseFile(state, shippedFolder);
+}
+BENCHMARK(BM_ReloadShippedFile)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+
+// A settings file may hold at most 64 KiB: this one comes as close as whole lines allow, every
+// setting and every filler line a dotted key.
+void BM_ReloadDottedKeys100KB(benchmark::State& state) {
+    ReloadBesideParseFile(state, dottedFolder);
+}
+BENCHMARK(BM_ReloadDottedKeys100KB)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+
+// The shipped settings as top-level dotted keys, then dotted keys of a table the plugin does not
+// read, up to the largest size a settings file may have.
+std::string DottedKeysText() {
+    std::string text = "# Every key dotted.\n";
+    std::istringstream lines(distText);
+    std::string section;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.starts_with('[')) {
+            section = line.substr(1, line.find(']') - 1);
+        } else if (!line.empty() && line.front() != '#' && line.find('=') != std::string::npos) {
+            text += section + "." + line + "\n";
+        }
+    }
+    for (int i = 0;; ++i) {
+        const std::string line = fmt::format("Extra.Group{}.Setting{} = \"{}\"\n", i % 97, i, i * 7);
+        if (text.size() + line.size() > Settings::maxFileBytes) {
+            break;
+        }
+        text += line;
+    }
+    return text;
+}
 
 void LoadFromText(benchmark::State& state) {
     for (auto _ : state) {
@@ -201,6 +269,10 @@ int main(int argc, char** argv) {
         fs::temp_directory_path() / ("zephyrun-settings-bench-" + std::to_string(std::random_device{}()));
     fs::create_directories(folder / "Data/SFSE/Plugins");
     fs::copy_file(ZEPHYRUN_DIST_INI, folder / "Data/SFSE/Plugins/Zephyrun.ini");
+    shippedFolder = folder;
+    dottedFolder = folder / "dotted";
+    fs::create_directories(dottedFolder / "Data/SFSE/Plugins");
+    std::ofstream(dottedFolder / "Data/SFSE/Plugins/Zephyrun.ini", std::ios::binary) << DottedKeysText();
     fs::current_path(folder);
     UseNullLogger();
 
