@@ -9,8 +9,12 @@ std::atomic<bool> resetRequested{false};
 
 void GameplayPass(bool& firstPass) {
     auto& state = State();
+    // Every setting of this pass from one load: a reload meanwhile acts on the next pass.
+    const Settings::Snapshot settings;
     if (state.slidingBonusCounter > 0) {
-        Utility::LogTrace(fmt::format("SlidingBonusCount:{}", state.slidingBonusCounter));
+        if (Utility::TraceOn()) {
+            Utility::LogTrace(fmt::format("SlidingBonusCount:{}", state.slidingBonusCounter));
+        }
         --state.slidingBonusCounter;
     }
     // Each game load may show the data-file box again: the first gameplay pass is one, and so is
@@ -19,25 +23,25 @@ void GameplayPass(bool& firstPass) {
     const bool firstLoad = firstPass;
     if (firstPass) {
         state.dataFileNoticeShown = false;
-        InitOnce();
+        InitOnce(settings);
         firstPass = false;
     }
     if (resetRequested.load()) {
-        StopScript();
+        StopScript(settings);
         Utility::LogTrace("ResetParameter");
         resetRequested.store(false);
         ResetJumpMult();
         if (!firstLoad) {
             state.dataFileNoticeShown = false;
         }
-        InitOnce();
+        InitOnce(settings);
         return;
     }
-    PollActivationInput();
+    PollActivationInput(settings);
     if (IsSpeedManagerActive()) {
-        StartScript();
-        SpeedAdjuster();
+        StartScript(settings);
+        SpeedAdjuster(settings);
     } else {
-        StopScript();
+        StopScript(settings);
     }
 }

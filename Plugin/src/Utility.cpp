@@ -6,6 +6,7 @@
 #include <spdlog/spdlog.h>
 
 #include <array>
+#include <iterator>
 #include <string_view>
 #include <utility>
 
@@ -13,36 +14,58 @@ std::atomic<std::int32_t> logLevel{0};
 
 namespace Utility {
 
-void Notification(std::string message) {
+void Notification(std::string_view message) {
     // One source location for every plugin message, whichever part sent it.
     SPDLOG_INFO("{}", message);
 }
 
-void LogInfo(std::string message) {
+void LogInfo(std::string_view message) {
     if (InfoOn()) {
-        Notification(std::move(message));
+        Notification(message);
     }
 }
-void LogDebug(std::string message) {
+void LogDebug(std::string_view message) {
     if (DebugOn()) {
-        Notification(std::move(message));
+        Notification(message);
     }
 }
-void LogTrace(std::string message) {
+void LogTrace(std::string_view message) {
     if (TraceOn()) {
-        Notification(std::move(message));
+        Notification(message);
     }
 }
 
-void ExecuteCommand(std::string command, std::string label) {
-    GameHost::RunConsoleCommand(command.c_str());
-    LogTrace(label + command);
+namespace {
+// line is NUL-terminated just past its end, as the game reads it.
+void RunLine(std::string_view line, std::string_view label) {
+    GameHost::RunConsoleCommand(line.data());
+    if (TraceOn()) {
+        fmt::memory_buffer text;
+        fmt::format_to(std::back_inserter(text), "{}{}", label, line);
+        LogTrace({text.data(), text.size()});
+    }
 }
 
-void ExecuteCommandOnPlayer(std::string command) {
+// The game reads the line up to its first NUL, as it did a std::string's c_str().
+std::string_view Terminated(fmt::memory_buffer& line) {
+    const std::size_t length = line.size();
+    line.push_back('\0');
+    return {line.data(), length};
+}
+} // namespace
+
+void ExecuteCommand(std::string_view command, std::string_view label) {
+    fmt::memory_buffer line;
+    fmt::format_to(std::back_inserter(line), "{}", command);
+    RunLine(Terminated(line), label);
+}
+
+void ExecuteCommandOnPlayer(std::string_view command) {
     // The player's reference form ID is fixed by the game.
     constexpr std::uint32_t playerFormID = 0x14;
-    ExecuteCommand(fmt::format("{}.{}", ToHexString(playerFormID), command), ConsoleLabel);
+    fmt::memory_buffer line;
+    fmt::format_to(std::back_inserter(line), "{}.{}", ToHexString(playerFormID), command);
+    RunLine(Terminated(line), ConsoleLabel);
 }
 
 std::string ToHexString(std::uint32_t value) {

@@ -2,6 +2,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "Game/GameHost.h"
 
@@ -11,11 +12,12 @@ extern std::atomic<std::int32_t> logLevel;
 
 namespace Utility {
 
-// Every plugin message leaves through here, as one info line with the text as it stands.
-void Notification(std::string message);
-void LogInfo(std::string message);  // written while logLevel <= 2
-void LogDebug(std::string message); // written while logLevel <= 1
-void LogTrace(std::string message); // written while logLevel <= 0
+// Every plugin message leaves through here, as one info line with the text as it stands. The text
+// is only viewed: a dropped line, or one built on the caller's stack, costs no copy.
+void Notification(std::string_view message);
+void LogInfo(std::string_view message);  // written while logLevel <= 2
+void LogDebug(std::string_view message); // written while logLevel <= 1
+void LogTrace(std::string_view message); // written while logLevel <= 0
 
 // Whether a line of that gate would be written now: a line that costs work to build is built only then.
 inline bool InfoOn() {
@@ -28,9 +30,10 @@ inline bool TraceOn() {
     return logLevel.load(std::memory_order_relaxed) <= 0;
 }
 
-// Console runners.
-void ExecuteCommand(std::string command, std::string label);
-void ExecuteCommandOnPlayer(std::string command);
+// Console runners. The line reaching the game is built on the stack; the trace line only when the
+// trace gate will write it.
+void ExecuteCommand(std::string_view command, std::string_view label);
+void ExecuteCommandOnPlayer(std::string_view command);
 std::string ToHexString(std::uint32_t value);
 
 // Menu gate.

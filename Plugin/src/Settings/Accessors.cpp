@@ -17,11 +17,11 @@ Code Decode(const std::string& text, const std::array<std::pair<std::string_view
 }
 } // namespace
 
-std::string GetEffectShaderFormIDForSpeedUp() {
-    return GetString(Keys::EffectShaderFormIDForSpeedUp);
+std::string GetEffectShaderFormIDForSpeedUp(const Snapshot& values) {
+    return values.GetString(Keys::EffectShaderFormIDForSpeedUp);
 }
 
-std::int32_t GetControllerButtonCode() {
+std::int32_t GetControllerButtonCode(const Snapshot& values) {
     static constexpr std::array<std::pair<std::string_view, std::int32_t>, 8> buttons{{
         {"A", 276},
         {"B", 277},
@@ -32,11 +32,10 @@ std::int32_t GetControllerButtonCode() {
         {"LT", 280},
         {"RT", 281},
     }};
-    return Decode(Snapshot().GetString(Keys::ControllerButton), buttons);
+    return Decode(values.GetString(Keys::ControllerButton), buttons);
 }
 
-std::uint8_t GetSpeedManagerKey1Code() {
-    const Snapshot values;
+std::uint8_t GetSpeedManagerKey1Code(const Snapshot& values) {
     const std::string& text = values.GetString(Keys::SpeedManagerKey1);
     if (text == "None" || text.empty()) {
         return 0;
@@ -45,25 +44,25 @@ std::uint8_t GetSpeedManagerKey1Code() {
     return static_cast<std::uint8_t>(text.front());
 }
 
-std::uint8_t GetSpeedManagerKey2Code() {
+std::uint8_t GetSpeedManagerKey2Code(const Snapshot& values) {
     static constexpr std::array<std::pair<std::string_view, std::uint8_t>, 3> modifiers{{
         {"SHIFT", 0x10},
         {"CTRL", 0x11},
         {"ALT", 0x12},
     }};
-    return Decode(Snapshot().GetString(Keys::SpeedManagerKey2), modifiers);
+    return Decode(values.GetString(Keys::SpeedManagerKey2), modifiers);
 }
 
-bool GetEffectShaderForSpeedupOn() {
-    return GetBool(Keys::EffectShaderForSpeedupOn);
+bool GetEffectShaderForSpeedupOn(const Snapshot& values) {
+    return values.GetBool(Keys::EffectShaderForSpeedupOn);
 }
 
-double GetSprintPowerRatio() {
-    return GetFloat(Keys::SprintPowerRatio);
+double GetSprintPowerRatio(const Snapshot& values) {
+    return values.GetFloat(Keys::SprintPowerRatio);
 }
 
-std::int32_t GetLogLevel() {
-    return GetInt(Keys::LogLevel);
+std::int32_t GetLogLevel(const Snapshot& values) {
+    return values.GetInt(Keys::LogLevel);
 }
 
 } // namespace Settings

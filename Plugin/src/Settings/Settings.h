@@ -52,13 +52,14 @@ void Load() noexcept;
 // (for the fuzzer and the benchmark).
 void LoadFromText(std::string_view text) noexcept;
 
-// Decoding accessors.
-std::string GetEffectShaderFormIDForSpeedUp();
-std::int32_t GetControllerButtonCode(); // gamepad button code, 0 when unbound
-std::uint8_t GetSpeedManagerKey1Code(); // virtual-key code, 0 when unbound
-std::uint8_t GetSpeedManagerKey2Code(); // Shift, Ctrl or Alt virtual-key code, 0 when none
-bool GetEffectShaderForSpeedupOn();
-double GetSprintPowerRatio();
-std::int32_t GetLogLevel();
+// Decoding accessors, of the values in force or of a snapshot a caller already holds.
+std::string GetEffectShaderFormIDForSpeedUp(const Snapshot& values = Snapshot());
+std::int32_t GetControllerButtonCode(const Snapshot& values = Snapshot()); // gamepad button code, 0 when unbound
+std::uint8_t GetSpeedManagerKey1Code(const Snapshot& values = Snapshot()); // virtual-key code, 0 when unbound
+// Shift, Ctrl or Alt virtual-key code, 0 when none.
+std::uint8_t GetSpeedManagerKey2Code(const Snapshot& values = Snapshot());
+bool GetEffectShaderForSpeedupOn(const Snapshot& values = Snapshot());
+double GetSprintPowerRatio(const Snapshot& values = Snapshot());
+std::int32_t GetLogLevel(const Snapshot& values = Snapshot());
 
 } // namespace Settings

@@ -97,6 +97,26 @@ double Values::GetFloat(std::string_view section, std::string_view key) const no
         *this, section, key, [](const Section& s) -> auto& { return s.floats; });
 }
 
+void Values::IndexRows() {
+    for (std::size_t row = 0; row < std::size(settingsTable); ++row) {
+        const Setting& setting = settingsTable[row];
+        switch (setting.type) {
+        case Type::Bool:
+            byRow.bools[row] = GetBool(setting.section, setting.key);
+            break;
+        case Type::String:
+            byRow.strings[row] = GetString(setting.section, setting.key);
+            break;
+        case Type::Int:
+            byRow.ints[row] = GetInt(setting.section, setting.key);
+            break;
+        case Type::Float:
+            byRow.floats[row] = GetFloat(setting.section, setting.key);
+            break;
+        }
+    }
+}
+
 Values DefaultValues() {
     Values values;
     for (std::size_t i = 0; i < settingSections.size(); ++i) {
@@ -127,6 +147,7 @@ Values DefaultValues() {
             break;
         }
     }
+    values.IndexRows();
     return values;
 }
 
@@ -146,7 +167,8 @@ const Values& Published() {
     return *TheStore().published;
 }
 
-void Publish(std::shared_ptr<const Values> values) {
+void Publish(std::shared_ptr<Values> values) {
+    values->IndexRows();
     Store& store = TheStore();
     store.published = values;
     // The old set is freed here, after the guard is released, or later by its last reader.
@@ -156,7 +178,7 @@ void Publish(std::shared_ptr<const Values> values) {
 
 void ResetToDefaults() {
     std::lock_guard lock(LoadMutex());
-    Publish(std::make_shared<const Values>(DefaultValues()));
+    Publish(std::make_shared<Values>(DefaultValues()));
 }
 
 Table<bool> BoolTable(std::string_view section) {

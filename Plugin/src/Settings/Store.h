@@ -43,21 +43,31 @@ class Values {
     std::int32_t GetInt(std::string_view section, std::string_view key) const noexcept;
     double GetFloat(std::string_view section, std::string_view key) const noexcept;
 
+    // Every value again, at its row of settingsTable: a read by key constant is one indexed load,
+    // with no hashing. Made from the sections by IndexRows once the set is complete.
+    struct ByRow {
+        std::array<bool, std::size(settingsTable)> bools{};
+        std::array<std::string, std::size(settingsTable)> strings{};
+        std::array<std::int32_t, std::size(settingsTable)> ints{};
+        std::array<double, std::size(settingsTable)> floats{};
+    };
+    ByRow byRow;
+    void IndexRows();
+
     template <Type T> decltype(auto) Get(Key<T> key) const noexcept {
-        const Setting& row = key.Row();
         if constexpr (T == Type::Bool) {
-            return GetBool(row.section, row.key);
+            return byRow.bools[key.row];
         } else if constexpr (T == Type::String) {
-            return GetString(row.section, row.key);
+            return static_cast<const std::string&>(byRow.strings[key.row]);
         } else if constexpr (T == Type::Int) {
-            return GetInt(row.section, row.key);
+            return byRow.ints[key.row];
         } else {
-            return GetFloat(row.section, row.key);
+            return byRow.floats[key.row];
         }
     }
 };
 
-// Every key of the table of settings at its default.
+// Every key of the table of settings at its default, indexed.
 Values DefaultValues();
 
 // The values in force. A reader that needs several values of one load, or a value by reference,

@@ -12,17 +12,17 @@ bool KeyDown(std::uint8_t code) {
     return code == 0 || (static_cast<std::uint16_t>(Platform::KeyState(code)) & 0x8000) != 0;
 }
 
-bool KeyboardPressed() {
-    const std::uint8_t modifier = Settings::GetSpeedManagerKey2Code();
-    const std::uint8_t key = Settings::GetSpeedManagerKey1Code();
+bool KeyboardPressed(const Settings::Snapshot& settings) {
+    const std::uint8_t modifier = Settings::GetSpeedManagerKey2Code(settings);
+    const std::uint8_t key = Settings::GetSpeedManagerKey1Code(settings);
     if (modifier == 0 && key == 0) {
         return false;
     }
     return KeyDown(key) && KeyDown(modifier);
 }
 
-bool GamepadPressed() {
-    const int code = Settings::GetControllerButtonCode();
+bool GamepadPressed(const Settings::Snapshot& settings) {
+    const int code = Settings::GetControllerButtonCode(settings);
     std::uint16_t mask = 0;
     switch (code) {
     case 274:
@@ -63,7 +63,7 @@ bool GamepadPressed() {
 }
 } // namespace
 
-void PollActivationInput() {
+void PollActivationInput(const Settings::Snapshot& settings) {
     auto& state = State();
     if (Utility::IsSystemMenuOpen() || Utility::IsTerminalMenuOpen() || Utility::IsShopMenuOpen()) {
         return;
@@ -73,8 +73,8 @@ void PollActivationInput() {
         return;
     }
     // Both sources are read on every poll.
-    const bool keyboard = KeyboardPressed();
-    const bool gamepad = GamepadPressed();
+    const bool keyboard = KeyboardPressed(settings);
+    const bool gamepad = GamepadPressed(settings);
     if (!keyboard && !gamepad) {
         return;
     }

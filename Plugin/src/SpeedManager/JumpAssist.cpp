@@ -6,35 +6,47 @@
 
 #include <cmath>
 #include <cstdio>
-#include <vector>
+#include <iterator>
+#include <string_view>
 
 namespace {
-// The printf "%f" text, however long it gets.
-std::string FixedText(double value) {
-    int length = std::snprintf(nullptr, 0, "%f", value);
-    if (length <= 0) {
-        return {};
+// The printf "%f" text, held whole: the longest any double gives (-DBL_MAX) is 317 characters.
+class FixedText {
+  public:
+    explicit FixedText(double value) {
+        const int written = std::snprintf(text_, sizeof text_, "%f", value);
+        length_ = written <= 0 ? 0 : static_cast<std::size_t>(written);
     }
-    std::vector<char> buffer(static_cast<std::size_t>(length) + 1);
-    std::snprintf(buffer.data(), buffer.size(), "%f", value);
-    return std::string(buffer.data(), static_cast<std::size_t>(length));
+    std::string_view View() const { return {text_, length_}; }
+
+  private:
+    char text_[328];
+    std::size_t length_ = 0;
+};
+static_assert(sizeof(FixedText) > 318);
+
+// The command on the stack: a pass sends it without touching the heap.
+template <class... Args> void CommandOnPlayer(fmt::format_string<Args...> format, Args&&... args) {
+    fmt::memory_buffer command;
+    fmt::format_to(std::back_inserter(command), format, std::forward<Args>(args)...);
+    Utility::ExecuteCommandOnPlayer({command.data(), command.size()});
 }
 } // namespace
 
-void SetActorValueByCommand(const std::string& name, const std::string& value) {
-    Utility::ExecuteCommandOnPlayer(fmt::format("setav {} {}", name, value));
+void SetActorValueByCommand(std::string_view name, std::string_view value) {
+    CommandOnPlayer("setav {} {}", name, value);
 }
 
 void RestoreJumpMult() {
-    Utility::ExecuteCommandOnPlayer(fmt::format("restoreav {} {}", "jumpMult", "100"));
+    CommandOnPlayer("restoreav {} {}", "jumpMult", "100");
 }
 
-void DamageJumpMult() {
+void DamageJumpMult(const Settings::Snapshot& settings) {
     auto& state = State();
     double base = 0.0;
     if (!state.jumpMultBaseGlobal) {
         Utility::LogDebug("Unexpected Route(GetBaseActorValue_JumpMult)");
-        InitOnce();
+        InitOnce(settings);
     } else {
         const float value = GameHost::ReadGlobalValue(state.jumpMultBaseGlobal);
         // "%f" would send "nan" or "inf" to the console: such a value counts as missing. It is
@@ -49,7 +61,7 @@ void DamageJumpMult() {
                                          value));
         }
     }
-    Utility::ExecuteCommandOnPlayer(fmt::format("damageav {} {}", "jumpMult", FixedText(base)));
+    CommandOnPlayer("damageav {} {}", "jumpMult", FixedText(base).View());
 }
 
 void ResetJumpMult() {
@@ -57,33 +69,38 @@ void ResetJumpMult() {
     SetActorValueByCommand("jumpMult", "0");
 }
 
-void JumpAssist() {
+void JumpAssist(const Settings::Snapshot& settings) {
     auto& state = State();
-    double jm = Settings::GetFloat(Settings::Keys::FirstJumpMultiplier);
+    double jm = settings.GetFloat(Settings::Keys::FirstJumpMultiplier);
 
     if (!state.jumpMultGlobal) {
         Utility::LogDebug("Unexpected Route(GetActorValue_JumpMult)");
-        InitOnce();
+        InitOnce(settings);
     } else if (static_cast<double>(GameHost::ReadGlobalValue(state.jumpMultGlobal)) < 0.0) {
         RestoreJumpMult();
     }
 
-    if (IsSliding() || IsSprinting()) {
-        if (IsSliding()) {
+    if (IsSliding(settings) || IsSprinting(settings)) {
+        if (IsSliding(settings)) {
             state.slidingBonusCounter = state.cachedSlidingBonusCount;
-            Utility::LogDebug(fmt::format("AddBonus: SlidingBonusCount: {}", state.slidingBonusCounter));
+            if (Utility::DebugOn()) {
+                fmt::memory_buffer line;
+                fmt::format_to(std::back_inserter(line), "AddBonus: SlidingBonusCount: {}",
+                               state.slidingBonusCounter);
+                Utility::LogDebug({line.data(), line.size()});
+            }
         }
-        DamageJumpMult();
+        DamageJumpMult(settings);
         SetActorValueByCommand("jumpMult", "0");
         return;
     }
 
-    if (IsSneaking()) {
-        jm *= Settings::GetFloat(Settings::Keys::CrouchPowerRatio);
+    if (IsSneaking(settings)) {
+        jm *= settings.GetFloat(Settings::Keys::CrouchPowerRatio);
     }
-    const std::string text = FixedText(jm);
-    SetActorValueByCommand("jumpMult", text);
-    if (Settings::GetLogLevel() == 0) {
-        Utility::LogDebug(fmt::format("jumpMult: {}", text));
+    const FixedText text(jm);
+    SetActorValueByCommand("jumpMult", text.View());
+    if (Settings::GetLogLevel(settings) == 0) {
+        Utility::LogDebug(fmt::format("jumpMult: {}", text.View()));
     }
 }

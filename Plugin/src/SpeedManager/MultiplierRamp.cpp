@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-double GetInitialSpeedRatio() {
+double GetInitialSpeedRatio(const Settings::Snapshot& settings) {
     auto& state = State();
     double ratio = 0.1;
     if (state.walkStateGlobal) {
@@ -14,7 +14,7 @@ double GetInitialSpeedRatio() {
             Utility::LogTrace("Ratio Max");
         } else {
             const float walk = GameHost::ReadGlobalValue(state.walkStateGlobal);
-            const double sprintPowerRatio = Settings::GetSprintPowerRatio();
+            const double sprintPowerRatio = Settings::GetSprintPowerRatio(settings);
             if (walk >= 100.0f) {
                 ratio = sprintPowerRatio;
             } else if (walk >= 10.0f) {
@@ -25,24 +25,25 @@ double GetInitialSpeedRatio() {
     if (ratio > 1.0) {
         ratio = 1.0;
     }
-    if (Settings::GetLogLevel() == 0) {
+    if (Settings::GetLogLevel(settings) == 0) {
         Utility::LogDebug(fmt::format("GetInitialSpeedRatio:{}", ratio));
     }
     return ratio;
 }
 
-void MultiplierRamp::Update(double max, double min, double upRate, double downRate, const std::string& type,
-                            double sign, bool reset) {
+void MultiplierRamp::Update(double max, double min, double upRate, double downRate, std::string_view type,
+                            double sign, bool reset, const Settings::Snapshot& settings) {
     auto& state = State();
     if (reset) {
         value = 0.0;
     } else {
         // IsJumping is not asked while switched off.
-        const bool airborne = state.speedToggled && IsJumping();
-        value = SpeedManager::RampStep(value, {max, min, upRate, downRate}, airborne, GetInitialSpeedRatio);
+        const bool airborne = state.speedToggled && IsJumping(settings);
+        value = SpeedManager::RampStep(value, {max, min, upRate, downRate}, airborne,
+                                       [&] { return GetInitialSpeedRatio(settings); });
     }
 
-    if (Settings::GetLogLevel() == 0) {
+    if (Settings::GetLogLevel(settings) == 0) {
         Utility::LogDebug(
             fmt::format("debug:type:{}, var:{}, max:{}, min:{}, upRate:{}, downRate:{}, sign:{}, reset:{}",
                         type, value, max, min, upRate, downRate, sign, reset));

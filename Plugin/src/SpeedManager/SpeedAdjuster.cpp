@@ -2,17 +2,15 @@
 #include "SpeedManager/SpeedManager.h"
 #include "Utility.h"
 
-void SpeedAdjuster() {
+void SpeedAdjuster(const Settings::Snapshot& settings) {
     auto& state = State();
-    // Every value of this pass from one load: a reload meanwhile acts on the next pass.
-    const Settings::Snapshot settings;
     const bool detailed = settings.GetInt(Settings::Keys::LogLevel) == 0;
     if (!state.jumpDetected) {
         if (detailed) {
             Utility::LogDebug("SpeedAdjuster: inactive");
         }
-        if (!IsJumping()) {
-            JumpAssist();
+        if (!IsJumping(settings)) {
+            JumpAssist(settings);
             return;
         }
         // The first jump of this activation: from now on the speed ramp decides how long it lasts.
@@ -30,9 +28,10 @@ void SpeedAdjuster() {
     using namespace Settings::Keys;
     state.speedRamp.Update(settings.GetFloat(MultiplierMaxThreshold), settings.GetFloat(MultiplierMinThreshold),
                            settings.GetFloat(MultiplierUpRate), settings.GetFloat(MultiplierDownRate), "SPEEDMULT",
-                           1.0, false);
+                           1.0, false, settings);
     state.fallSpeedRamp.Update(settings.GetFloat(FallspeedMultiplierMaxThreshold),
                                settings.GetFloat(FallspeedMultiplierMinThreshold),
                                settings.GetFloat(FallspeedMultiplierUpRate),
-                               settings.GetFloat(FallspeedMultiplierDownRate), "FALLSPEEDMULT", -1.0, false);
+                               settings.GetFloat(FallspeedMultiplierDownRate), "FALLSPEEDMULT", -1.0, false,
+                               settings);
 }

@@ -1,15 +1,21 @@
 #pragma once
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Game/GameHost.h"
+#include "Settings/Settings.h"
+
+// Each routine below that reads settings reads them from the snapshot it is given: the frame loop
+// takes one per pass and hands it down, so that one pass acts on one load whatever a reload does
+// meanwhile. Called on its own, a routine takes the values in force.
 
 // One ramp: the bonus it adds to (or takes from) an actor value, stepped once per frame.
 struct MultiplierRamp {
     double value = 0.0;
 
-    void Update(double max, double min, double upRate, double downRate, const std::string& type, double sign,
-                bool reset);
+    void Update(double max, double min, double upRate, double downRate, std::string_view type, double sign,
+                bool reset, const Settings::Snapshot& settings = Settings::Snapshot());
 };
 
 // The speed manager's one process-wide state; used only on the worker thread.
@@ -43,27 +49,28 @@ struct SpeedManagerState {
 SpeedManagerState& State();
 
 // Initialisation, data-file check and movement predicates.
-void InitOnce();
-void EsmNotLoadCheck();
-bool IsJumping();
-bool IsSliding();
-bool IsSprinting();
-bool IsSneaking();
+// (A missing handle runs InitOnce again from the predicates, with the settings they were given.)
+void InitOnce(const Settings::Snapshot& settings = Settings::Snapshot());
+void EsmNotLoadCheck(const Settings::Snapshot& settings = Settings::Snapshot());
+bool IsJumping(const Settings::Snapshot& settings = Settings::Snapshot());
+bool IsSliding(const Settings::Snapshot& settings = Settings::Snapshot());
+bool IsSprinting(const Settings::Snapshot& settings = Settings::Snapshot());
+bool IsSneaking(const Settings::Snapshot& settings = Settings::Snapshot());
 
 // Ramp start ratio.
-double GetInitialSpeedRatio();
+double GetInitialSpeedRatio(const Settings::Snapshot& settings = Settings::Snapshot());
 
 // Jump assist and the jumpMult command routines.
-void SetActorValueByCommand(const std::string& name, const std::string& value);
+void SetActorValueByCommand(std::string_view name, std::string_view value);
 void RestoreJumpMult();
-void DamageJumpMult();
+void DamageJumpMult(const Settings::Snapshot& settings = Settings::Snapshot());
 void ResetJumpMult();
-void JumpAssist();
+void JumpAssist(const Settings::Snapshot& settings = Settings::Snapshot());
 
-void SpeedAdjuster();
-void StartScript();
-void StopScript();
+void SpeedAdjuster(const Settings::Snapshot& settings = Settings::Snapshot());
+void StartScript(const Settings::Snapshot& settings = Settings::Snapshot());
+void StopScript(const Settings::Snapshot& settings = Settings::Snapshot());
 
 // Activation.
-void PollActivationInput();
+void PollActivationInput(const Settings::Snapshot& settings = Settings::Snapshot());
 bool IsSpeedManagerActive();

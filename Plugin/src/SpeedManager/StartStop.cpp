@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-void StartScript() {
+void StartScript(const Settings::Snapshot& settings) {
     auto& state = State();
     if (state.managerStarted || state.jumpDetected) {
         return;
@@ -15,22 +15,22 @@ void StartScript() {
     Utility::ExecuteCommand("cgf \"zzZephyrun.StartManager\"", Utility::ConsoleLabel);
     state.managerStarted = true;
     state.jumpDetected = false;
-    if (Settings::GetEffectShaderForSpeedupOn()) {
-        std::string shader = Settings::GetEffectShaderFormIDForSpeedUp();
+    if (Settings::GetEffectShaderForSpeedupOn(settings)) {
+        std::string shader = Settings::GetEffectShaderFormIDForSpeedUp(settings);
         Utility::ExecuteCommandOnPlayer(fmt::format("pms {} 1000", shader));
         auto& applied = state.appliedShaders;
         if (std::find(applied.begin(), applied.end(), shader) == applied.end()) {
             applied.push_back(std::move(shader));
         }
     }
-    if (Settings::GetBool(Settings::Keys::FxWwiseEffectOn)) {
+    if (settings.GetBool(Settings::Keys::FxWwiseEffectOn)) {
         Utility::ExecuteCommand(fmt::format("cgf \"WwiseEvent.PlayMenuSound\" \"{}\"",
-                                            Settings::GetString(Settings::Keys::FxWwiseEffectID)),
+                                            settings.GetString(Settings::Keys::FxWwiseEffectID)),
                                 Utility::ConsoleLabel);
     }
 }
 
-void StopScript() {
+void StopScript(const Settings::Snapshot& settings) {
     auto& state = State();
     // An activation that ended by coasting has only jumpDetected left set; it still owes the stop
     // steps, or FALLSPEEDMULT and the effect shader would stay changed.
@@ -44,8 +44,8 @@ void StopScript() {
     state.jumpDetected = false;
     RestoreJumpMult();
     SetActorValueByCommand("jumpMult", "0");
-    state.speedRamp.Update(0.0, 0.0, 0.0, 0.0, "SPEEDMULT", 1.0, true);
-    state.fallSpeedRamp.Update(0.0, 0.0, 0.0, 0.0, "FALLSPEEDMULT", -1.0, true);
+    state.speedRamp.Update(0.0, 0.0, 0.0, 0.0, "SPEEDMULT", 1.0, true, settings);
+    state.fallSpeedRamp.Update(0.0, 0.0, 0.0, 0.0, "FALLSPEEDMULT", -1.0, true, settings);
     if (state.playerRef) {
         GameHost::WriteActorValue(state.playerRef, GameHost::FallSpeedMultHandle(),
                                   static_cast<float>(state.fallSpeedBase));

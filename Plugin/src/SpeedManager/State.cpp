@@ -10,9 +10,9 @@ SpeedManagerState& State() {
     return state;
 }
 
-void EsmNotLoadCheck() {
+void EsmNotLoadCheck(const Settings::Snapshot& settings) {
     Utility::LogDebug("Debug EsmNotLoadCheck start");
-    if (!Settings::GetBool(Settings::Keys::EsmNotLoadCheckOn)) {
+    if (!settings.GetBool(Settings::Keys::EsmNotLoadCheckOn)) {
         return;
     }
     GameForm form = nullptr;
@@ -38,9 +38,9 @@ void EsmNotLoadCheck() {
     Utility::LogDebug("Debug EsmNotLoadCheck finish");
 }
 
-void InitOnce() {
+void InitOnce(const Settings::Snapshot& settings) {
     auto& state = State();
-    EsmNotLoadCheck();
+    EsmNotLoadCheck(settings);
     Utility::LogDebug("InitOnce start.");
     state.playerRef = *GameHost::PlayerSlot();
     // Without a player the base values keep what they held; they are taken again at the next
@@ -72,40 +72,41 @@ void InitOnce() {
     state.slidingStateGlobal = Utility::GetGlobalVariable("SPSlidingState");
     state.jumpMultGlobal = Utility::GetGlobalVariable("SPJumpMult");
     state.jumpMultBaseGlobal = Utility::GetGlobalVariable("SPJumpMultBase");
-    state.cachedSlidingBonusCount = Settings::GetInt(Settings::Keys::SlidingBonusCount);
+    state.cachedSlidingBonusCount = settings.GetInt(Settings::Keys::SlidingBonusCount);
     Utility::LogDebug("InitOnce done.");
 }
 
 namespace {
 // A missing handle is reported, initialisation runs again, and the state counts as absent.
 template <class Test>
-bool ReadMovementState(GameForm SpeedManagerState::*handle, const char* route, Test test) {
+bool ReadMovementState(GameForm SpeedManagerState::*handle, const char* route, const Settings::Snapshot& settings,
+                       Test test) {
     GameForm global = State().*handle;
     if (!global) {
         Utility::LogDebug(fmt::format("Unexpected Route({})", route));
-        InitOnce();
+        InitOnce(settings);
         return false;
     }
     return test(GameHost::ReadGlobalValue(global));
 }
 } // namespace
 
-bool IsJumping() {
-    return ReadMovementState(&SpeedManagerState::jumpStateGlobal, "IsJumping",
+bool IsJumping(const Settings::Snapshot& settings) {
+    return ReadMovementState(&SpeedManagerState::jumpStateGlobal, "IsJumping", settings,
                              [](float v) { return v > 0.0f; });
 }
 
-bool IsSliding() {
-    return ReadMovementState(&SpeedManagerState::slidingStateGlobal, "IsSliding",
+bool IsSliding(const Settings::Snapshot& settings) {
+    return ReadMovementState(&SpeedManagerState::slidingStateGlobal, "IsSliding", settings,
                              [](float v) { return v == 1.0f; });
 }
 
-bool IsSprinting() {
-    return ReadMovementState(&SpeedManagerState::walkStateGlobal, "IsSprinting",
+bool IsSprinting(const Settings::Snapshot& settings) {
+    return ReadMovementState(&SpeedManagerState::walkStateGlobal, "IsSprinting", settings,
                              [](float v) { return v >= 100.0f; });
 }
 
-bool IsSneaking() {
-    return ReadMovementState(&SpeedManagerState::sneakStateGlobal, "IsSneaking",
+bool IsSneaking(const Settings::Snapshot& settings) {
+    return ReadMovementState(&SpeedManagerState::sneakStateGlobal, "IsSneaking", settings,
                              [](float v) { return v == 1.0f; });
 }
