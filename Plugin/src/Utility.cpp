@@ -8,7 +8,6 @@
 #include <array>
 #include <iterator>
 #include <string_view>
-#include <utility>
 
 std::atomic<std::int32_t> logLevel{0};
 

@@ -12,6 +12,10 @@
 #include <fstream>
 
 std::filesystem::path SetUpInProcessGame(const std::string& name) {
+    return SetUpInProcessGame(name, [](std::vector<Sim::AddressLibrary::Entry> entries) { return entries; });
+}
+
+std::filesystem::path SetUpInProcessGame(const std::string& name, const EntriesFilter& entries) {
     namespace fs = std::filesystem;
     const fs::path folder = fs::temp_directory_path() / name;
     std::error_code ignored;
@@ -24,7 +28,7 @@ std::filesystem::path SetUpInProcessGame(const std::string& name) {
 #endif
 
     const std::uintptr_t base = REL::Module::get().base();
-    auto records = Sim::AddressLibrary::BuildRecords(Sim::Game::ContractEntries(base));
+    auto records = Sim::AddressLibrary::BuildRecords(entries(Sim::Game::ContractEntries(base)));
     auto bytes = Sim::AddressLibrary::WriteFile(records, Sim::LibraryFault::None, 0);
     std::ofstream(folder / "Data" / "SFSE" / "Plugins" /
                       Sim::AddressLibrary::FileName(Sim::Platform::MicrosoftStore),

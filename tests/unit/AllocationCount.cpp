@@ -5,10 +5,17 @@
 
 namespace {
 thread_local std::size_t allocations = 0;
+thread_local int paused = 0;
 
 #ifndef ZEPHYRUN_ALLOCATIONS_UNCOUNTED
+void Count() {
+    if (paused == 0) {
+        ++allocations;
+    }
+}
+
 void* Allocate(std::size_t size) {
-    ++allocations;
+    Count();
     if (void* block = std::malloc(size == 0 ? 1 : size)) {
         return block;
     }
@@ -21,6 +28,13 @@ std::size_t AllocationCount::ThisThread() {
     return allocations;
 }
 
+AllocationCount::Uncounted::Uncounted() {
+    ++paused;
+}
+AllocationCount::Uncounted::~Uncounted() {
+    --paused;
+}
+
 #ifndef ZEPHYRUN_ALLOCATIONS_UNCOUNTED
 
 void* operator new(std::size_t size) {
@@ -30,11 +44,11 @@ void* operator new[](std::size_t size) {
     return Allocate(size);
 }
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    ++allocations;
+    Count();
     return std::malloc(size == 0 ? 1 : size);
 }
 void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-    ++allocations;
+    Count();
     return std::malloc(size == 0 ? 1 : size);
 }
 void operator delete(void* block) noexcept {

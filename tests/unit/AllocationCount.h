@@ -19,4 +19,14 @@ constexpr bool Counted() {
 #endif
 }
 std::size_t ThisThread();
+
+// While one is alive, this thread's allocations are not counted: for work that belongs to someone
+// else, such as the game's side of a call.
+class Uncounted {
+  public:
+    Uncounted();
+    ~Uncounted();
+    Uncounted(const Uncounted&) = delete;
+    Uncounted& operator=(const Uncounted&) = delete;
+};
 } // namespace AllocationCount
