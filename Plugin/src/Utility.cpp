@@ -6,7 +6,7 @@
 #include <spdlog/spdlog.h>
 
 #include <array>
-#include <iterator>
+#include <cstddef>
 #include <string_view>
 
 std::atomic<std::int32_t> logLevel{0};
@@ -40,7 +40,7 @@ void RunLine(std::string_view line, std::string_view label) {
     GameHost::RunConsoleCommand(line.data());
     if (TraceOn()) {
         fmt::memory_buffer text;
-        fmt::format_to(std::back_inserter(text), "{}{}", label, line);
+        fmt::format_to(fmt::appender(text), "{}{}", label, line);
         LogTrace({text.data(), text.size()});
     }
 }
@@ -55,7 +55,7 @@ std::string_view Terminated(fmt::memory_buffer& line) {
 
 void ExecuteCommand(std::string_view command, std::string_view label) {
     fmt::memory_buffer line;
-    fmt::format_to(std::back_inserter(line), "{}", command);
+    fmt::format_to(fmt::appender(line), "{}", command);
     RunLine(Terminated(line), label);
 }
 
@@ -63,7 +63,7 @@ void ExecuteCommandOnPlayer(std::string_view command) {
     // The player's reference form ID is fixed by the game.
     constexpr std::uint32_t playerFormID = 0x14;
     fmt::memory_buffer line;
-    fmt::format_to(std::back_inserter(line), "{}.{}", ToHexString(playerFormID), command);
+    fmt::format_to(fmt::appender(line), "{}.{}", ToHexString(playerFormID), command);
     RunLine(Terminated(line), ConsoleLabel);
 }
 

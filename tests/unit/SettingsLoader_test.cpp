@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <bit>
 #include <cstdint>
 #include <cstdlib>
@@ -703,7 +704,7 @@ TEST_F(SettingsLoad, ParserMessagesCannotForgeLogLines) {
 
 // At a level that drops them, the lines about values are not even built: a load allocates exactly
 // as much as one of a file with the same keys left empty (short texts, which need no allocation of
-// their own).
+// their own). Both change TimePerFrame, so that both make the new set of values.
 TEST_F(SettingsLoad, LinesALevelDropsAreNotBuilt) {
     if (!AllocationCount::Counted()) {
         GTEST_SKIP() << "this build's sanitizer counts no allocations";
@@ -715,7 +716,7 @@ TEST_F(SettingsLoad, LinesALevelDropsAreNotBuilt) {
                value("false") + "\"\nEffectShaderFormIDForSpeedUp = \"" + value("0x1") +
                "\"\nSlidingBonusCount = \"" + value("abc") + "\"\nMultiplierDownRate = \"" + value("5") +
                "\"\nMultiplierUpRate = \"" + value("1.5") + "\"\n[GeneralMinor]\nFxWwiseEffectID = \"" +
-               value("Short") + "\"\nTimePerFrame = \"" + value("40") + "\"\n";
+               value("Short") + "\"\nTimePerFrame = \"40\"\n";
     };
     const auto allocations = [&](const std::string& text) {
         Settings::ResetToDefaults();
@@ -728,6 +729,23 @@ TEST_F(SettingsLoad, LinesALevelDropsAreNotBuilt) {
     EXPECT_EQ(allocations(file(true)), empty);
     EXPECT_EQ(Settings::GetInt("GeneralMinor", "TimePerFrame"), 40);
     EXPECT_EQ(Settings::GetString("GeneralMinor", "FxWwiseEffectID"), "Short");
+}
+
+// A load that changes nothing leaves the set in force as it is; the next that changes a value puts
+// it in force, -0 after 0 included (the log shows the sign).
+TEST_F(SettingsLoad, ALoadAfterOneThatChangedNothingStillTakesEffect) {
+    struct Step {
+        const char* sprintPowerRatio;
+        double expected;
+    };
+    const Step steps[] = {{"0.5", 0.5}, {"0.5", 0.5}, {"0", 0.0}, {"0", 0.0}, {"-0", -0.0}, {"-0", -0.0}, {"0", 0.0}};
+    for (const Step& step : steps) {
+        LoadText(std::string("[GeneralMajor]\nSprintPowerRatio = \"") + step.sprintPowerRatio + "\"\n");
+        const double stored = Settings::GetSprintPowerRatio();
+        EXPECT_EQ(stored, step.expected) << step.sprintPowerRatio;
+        EXPECT_EQ(std::signbit(stored), std::signbit(step.expected)) << step.sprintPowerRatio;
+        EXPECT_EQ(Settings::GetFloat("GeneralMajor", "SprintPowerRatio"), step.expected) << step.sprintPowerRatio;
+    }
 }
 
 TEST_F(SettingsLoad, KeyRemovedBetweenLoadsKeepsItsValue) {

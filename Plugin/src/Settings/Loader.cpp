@@ -9,11 +9,16 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <system_error>
 #include <type_traits>
+#include <unordered_map>
+#include <utility>
 
 namespace Settings {
 
@@ -44,9 +49,17 @@ FileState& File() {
     return state;
 }
 
-// The row of a key the store holds: the store is made from the table, so every one has its row.
-const Setting& RowOf(std::string_view section, std::string_view key) {
-    return *FindSetting(section, key);
+// The row of a key the store holds: the store is made from the table, so every one has its row,
+// and no key stands in two sections.
+const Setting& RowOf(std::string_view key) {
+    static const auto rows = [] {
+        std::unordered_map<std::string_view, const Setting*> byKey;
+        for (const Setting& row : settingsTable) {
+            byKey.emplace(row.key, &row);
+        }
+        return byKey;
+    }();
+    return *rows.at(key);
 }
 
 // Thrown as the parser's own error, in its own wording, as toml++'s file parser does.
@@ -55,24 +68,37 @@ const Setting& RowOf(std::string_view section, std::string_view key) {
                             std::make_shared<const std::string>(PathText()));
 }
 
-// One read of at most one byte more than a settings file may hold: a larger file (or a link to an
-// endless device) is refused by the guard without being read whole.
+// At most one byte more than a settings file may hold: a larger file (or a link to an endless
+// device) is refused by the guard without being read whole. The buffer is sized by the size the
+// file reports, one byte over it; only a file that holds more than it reported (it grew, or it is a
+// device that reports none) is read on, up to the bound.
 std::string ReadWholeFile(const std::filesystem::path& path, bool isDirectory) {
     // A folder opens as an empty stream on POSIX systems, while Windows refuses to open it.
     if (isDirectory) {
         FileFailure("File could not be opened for reading");
     }
-    std::ifstream file(path, std::ios::in | std::ios::binary);
+    std::ifstream file(path, std::ios::in | std::ios::binary | std::ios::ate);
     if (!file.is_open()) {
         FileFailure("File could not be opened for reading");
     }
-    std::string text(maxFileBytes + 1, '\0');
-    file.read(text.data(), static_cast<std::streamsize>(text.size()));
+    const std::streamoff reported = file.tellg();
+    file.seekg(0);
+    constexpr std::size_t bound = maxFileBytes + 1;
+    const std::size_t room =
+        reported > 0 ? std::min(static_cast<std::size_t>(reported) + 1, bound) : bound;
+    std::string text(room, '\0');
+    file.read(text.data(), static_cast<std::streamsize>(room));
+    auto got = static_cast<std::size_t>(file.gcount());
+    if (got == room && room < bound) {
+        text.resize(bound);
+        file.read(text.data() + got, static_cast<std::streamsize>(bound - got));
+        got += static_cast<std::size_t>(file.gcount());
+    }
     // A read that failed part way must not pass for a shorter file.
     if (file.bad()) {
         FileFailure("File could not be opened for reading");
     }
-    text.resize(static_cast<std::size_t>(file.gcount()));
+    text.resize(got);
     return text;
 }
 
@@ -84,6 +110,9 @@ template <class GetText> void ParseIniText(GetText getText) {
         if (const auto refusal = GuardRefusal(text)) {
             FileFailure(refusal->c_str());
         }
+        // Nothing reads the previous document once this load has the file: the key readers run only
+        // after a parse that replaced it. Freed first, its memory serves the new one.
+        state.iniDocument.clear();
         toml::table document = toml::parse(text, PathText());
         state.iniDocument = std::move(document);
         state.iniFileUnusable = false;
@@ -123,10 +152,15 @@ void ReadIniText(std::string_view text) {
     ParseIniText([&] { return text; });
 }
 
-// The key's text in the document: empty unless the section is a table holding the key as a string.
-std::string_view FileText(std::string_view section, std::string_view key) {
+// The section's table in the document, or null when the file has no table of that name.
+const toml::table* FileSection(std::string_view section) {
     const toml::node* table = File().iniDocument.get(section);
-    const toml::node* value = table && table->is_table() ? table->as_table()->get(key) : nullptr;
+    return table ? table->as_table() : nullptr;
+}
+
+// The key's text in the section: empty unless the section holds the key as a string.
+std::string_view FileText(const toml::table* section, std::string_view key) {
+    const toml::node* value = section ? section->get(key) : nullptr;
     const toml::value<std::string>* text = value ? value->as_string() : nullptr;
     if (!text) {
         return {};
@@ -143,65 +177,110 @@ void Trace(std::string_view section, std::string_view key, std::string_view text
         return;
     }
     const auto shown = [&] {
-        if constexpr (std::is_same_v<T, std::string>) {
-            return LogText(stored);
-        } else {
+        if constexpr (std::is_arithmetic_v<T>) {
             return stored;
+        } else {
+            return LogText(stored);
         }
     };
     Utility::LogTrace(fmt::format("{}: Category:{}, SettingName:{}, ConfigFileValue:{}, Settings:{}",
                                   PluginName, section, key, LogText(text), shown()));
 }
 
-void ReadBoolSetting(Section& target, std::string_view section, const std::string& key) {
-    const std::string_view text = FileText(section, key);
+// The values this load puts in force: the set in force, copied at the first value the file
+// changes. A reload of a file that changes nothing (the usual pause) copies and publishes nothing.
+class Changes {
+  public:
+    explicit Changes(const Values& current) : current_(current) {}
+
+    const Section& Current(std::size_t section) const { return current_.sections[section]; }
+
+    template <class T> void Store(Table<T> Section::*table, std::size_t section, const std::string& key, T value) {
+        const T& current = (Current(section).*table).find(key)->second;
+        if (Same(current, value)) {
+            return;
+        }
+        if (!next_) {
+            next_ = std::make_shared<Values>(current_);
+        }
+        (next_->sections[section].*table).find(key)->second = std::move(value);
+    }
+
+    std::shared_ptr<Values> Take() { return std::move(next_); }
+
+  private:
+    // By bits for doubles: -0 is a change from 0, and a NaN the same as itself.
+    template <class T> static bool Same(const T& a, const T& b) {
+        if constexpr (std::is_same_v<T, double>) {
+            return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+        } else {
+            return a == b;
+        }
+    }
+
+    const Values& current_;
+    std::shared_ptr<Values> next_;
+};
+
+// Where one section's keys are read from and stored to.
+struct SectionLoad {
+    Changes& changes;
+    std::size_t index;
+    std::string_view name;
+    const toml::table* file;
+};
+
+void ReadBoolSetting(const SectionLoad& at, const std::string& key) {
+    const std::string_view text = FileText(at.file, key);
     if (text.empty()) {
         return;
     }
-    bool& stored = target.bools.find(key)->second;
-    stored = text == "True" || text == "true";
-    Trace(section, key, text, stored);
+    const bool value = text == "True" || text == "true";
+    at.changes.Store(&Section::bools, at.index, key, value);
+    Trace(at.name, key, text, value);
 }
 
-void ReadStringSetting(Section& target, std::string_view section, const std::string& key) {
-    const std::string_view text = FileText(section, key);
+void ReadStringSetting(const SectionLoad& at, const std::string& key) {
+    const std::string_view text = FileText(at.file, key);
     if (text.empty()) {
         return;
     }
-    if (!Accepts(RowOf(section, key).text, text)) {
+    if (!Accepts(RowOf(key).text, text)) {
         if (Utility::InfoOn()) {
             Utility::LogInfo(
                 fmt::format("can't accept value:{} for console command in Category:{}, SettingName:{}",
-                            LogText(text), section, key));
+                            LogText(text), at.name, key));
         }
         return;
     }
-    std::string& stored = target.strings.find(key)->second;
-    stored = text;
-    Trace(section, key, text, stored);
+    const std::string& current = at.changes.Current(at.index).strings.find(key)->second;
+    if (current != text) {
+        at.changes.Store(&Section::strings, at.index, key, std::string(text));
+    }
+    Trace(at.name, key, text, text);
 }
 
 template <class T, class Parse>
-void ReadNumberSetting(Table<T>& table, std::string_view section, const std::string& key,
+void ReadNumberSetting(const SectionLoad& at, Table<T> Section::*table, const std::string& key,
                        std::string_view typeName, Parse parse) {
-    const std::string_view text = FileText(section, key);
+    const std::string_view text = FileText(at.file, key);
     if (text.empty()) {
         return;
     }
     try {
         if (const auto parsed = parse(text)) {
-            const NumberRule& rule = RowOf(section, key).number;
+            const NumberRule& rule = RowOf(key).number;
             if (!Accepts(rule, static_cast<double>(*parsed))) {
                 if (Utility::InfoOn()) {
                     Utility::LogInfo(
                         fmt::format("can't accept value:{} to {} in Category:{}, SettingName:{}, must be {}",
-                                    LogText(text), typeName, section, key, rule.refusal));
+                                    LogText(text), typeName, at.name, key, rule.refusal));
                 }
                 return;
             }
-            T& stored = table.find(key)->second;
-            stored = static_cast<T>(*parsed);
-            Trace(section, key, text, stored);
+            const T value = static_cast<T>(*parsed);
+            at.changes.Store(table, at.index, key, value);
+            Trace(at.name, key, text, value);
             return;
         }
     } catch (const std::exception&) {
@@ -209,16 +288,16 @@ void ReadNumberSetting(Table<T>& table, std::string_view section, const std::str
     }
     if (Utility::InfoOn()) {
         Utility::LogInfo(fmt::format("can't parse value:{} to {} in Category:{}, SettingName:{}",
-                                     LogText(text), typeName, section, key));
+                                     LogText(text), typeName, at.name, key));
     }
 }
 
-void ReadIntSetting(Section& target, std::string_view section, const std::string& key) {
-    ReadNumberSetting(target.ints, section, key, "int", ParseIntText);
+void ReadIntSetting(const SectionLoad& at, const std::string& key) {
+    ReadNumberSetting(at, &Section::ints, key, "int", ParseIntText);
 }
 
-void ReadFloatSetting(Section& target, std::string_view section, const std::string& key) {
-    ReadNumberSetting(target.floats, section, key, "float", ParseFloatText);
+void ReadFloatSetting(const SectionLoad& at, const std::string& key) {
+    ReadNumberSetting(at, &Section::floats, key, "float", ParseFloatText);
 }
 
 template <class ReadSource> void RunLoad(ReadSource readSource) noexcept {
@@ -228,24 +307,26 @@ template <class ReadSource> void RunLoad(ReadSource readSource) noexcept {
         // Built apart from the values in force and swapped in whole: readers never wait for the file.
         // An unusable file gives the key readers nothing to take, so they are not even asked.
         if (!File().iniFileUnusable) {
-            auto next = std::make_shared<Values>(Published());
+            Changes changes(Published());
             for (std::size_t i = 0; i < settingSections.size(); ++i) {
-                const std::string_view section = settingSections[i];
-                Section& target = next->sections[i];
-                for (const auto& entry : target.bools) {
-                    ReadBoolSetting(target, section, entry.first);
+                const SectionLoad at{changes, i, settingSections[i], FileSection(settingSections[i])};
+                const Section& current = changes.Current(i);
+                for (const auto& entry : current.bools) {
+                    ReadBoolSetting(at, entry.first);
                 }
-                for (const auto& entry : target.strings) {
-                    ReadStringSetting(target, section, entry.first);
+                for (const auto& entry : current.strings) {
+                    ReadStringSetting(at, entry.first);
                 }
-                for (const auto& entry : target.ints) {
-                    ReadIntSetting(target, section, entry.first);
+                for (const auto& entry : current.ints) {
+                    ReadIntSetting(at, entry.first);
                 }
-                for (const auto& entry : target.floats) {
-                    ReadFloatSetting(target, section, entry.first);
+                for (const auto& entry : current.floats) {
+                    ReadFloatSetting(at, entry.first);
                 }
             }
-            Publish(std::move(next));
+            if (auto next = changes.Take()) {
+                Publish(std::move(next));
+            }
         }
         // What GetLogLevel would read now, taken without passing the readers' guard.
         logLevel.store(Published().Get(Keys::LogLevel));

@@ -6,8 +6,8 @@
 
 #include <cmath>
 #include <cstdio>
-#include <iterator>
 #include <string_view>
+#include <utility>
 
 namespace {
 // The printf "%f" text, held whole: the longest any double gives (-DBL_MAX) is 317 characters.
@@ -28,7 +28,7 @@ static_assert(sizeof(FixedText) > 318);
 // The command on the stack: a pass sends it without touching the heap.
 template <class... Args> void CommandOnPlayer(fmt::format_string<Args...> format, Args&&... args) {
     fmt::memory_buffer command;
-    fmt::format_to(std::back_inserter(command), format, std::forward<Args>(args)...);
+    fmt::format_to(fmt::appender(command), format, std::forward<Args>(args)...);
     Utility::ExecuteCommandOnPlayer({command.data(), command.size()});
 }
 } // namespace
@@ -85,7 +85,7 @@ void JumpAssist(const Settings::Snapshot& settings) {
             state.slidingBonusCounter = state.cachedSlidingBonusCount;
             if (Utility::DebugOn()) {
                 fmt::memory_buffer line;
-                fmt::format_to(std::back_inserter(line), "AddBonus: SlidingBonusCount: {}",
+                fmt::format_to(fmt::appender(line), "AddBonus: SlidingBonusCount: {}",
                                state.slidingBonusCounter);
                 Utility::LogDebug({line.data(), line.size()});
             }
