@@ -45,7 +45,7 @@ void RunLine(std::string_view line, std::string_view label) {
     }
 }
 
-// The game reads the line up to its first NUL, as it did a std::string's c_str().
+// The line as written so far, with a NUL after it for the game.
 std::string_view Terminated(fmt::memory_buffer& line) {
     const std::size_t length = line.size();
     line.push_back('\0');

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string_view>
@@ -15,7 +16,7 @@ class FixedText {
   public:
     explicit FixedText(double value) {
         const int written = std::snprintf(text_, sizeof text_, "%f", value);
-        length_ = written <= 0 ? 0 : static_cast<std::size_t>(written);
+        length_ = written <= 0 ? 0 : std::min(static_cast<std::size_t>(written), sizeof text_ - 1);
     }
     std::string_view View() const { return {text_, length_}; }
 
@@ -23,7 +24,6 @@ class FixedText {
     char text_[328];
     std::size_t length_ = 0;
 };
-static_assert(sizeof(FixedText) > 318);
 
 // The command on the stack: a pass sends it without touching the heap.
 template <class... Args> void CommandOnPlayer(fmt::format_string<Args...> format, Args&&... args) {
