@@ -10,6 +10,35 @@
 
 #include <cstdlib>
 #include <fstream>
+#ifdef _WIN32
+#include <process.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace {
+int ProcessId() {
+#ifdef _WIN32
+    return ::_getpid();
+#else
+    return ::getpid();
+#endif
+}
+
+// Each process's game folders, removed when it ends; the process ID in their names keeps two test
+// processes of one binary, run side by side, out of each other's files.
+struct Folders {
+    std::vector<std::filesystem::path> paths;
+    ~Folders() {
+        std::error_code ignored;
+        std::filesystem::current_path(std::filesystem::temp_directory_path(), ignored);
+        for (const auto& path : paths) {
+            std::filesystem::remove_all(path, ignored);
+        }
+    }
+};
+Folders folders;
+} // namespace
 
 std::filesystem::path SetUpInProcessGame(const std::string& name) {
     return SetUpInProcessGame(name, [](std::vector<Sim::AddressLibrary::Entry> entries) { return entries; });
@@ -17,9 +46,10 @@ std::filesystem::path SetUpInProcessGame(const std::string& name) {
 
 std::filesystem::path SetUpInProcessGame(const std::string& name, const EntriesFilter& entries) {
     namespace fs = std::filesystem;
-    const fs::path folder = fs::temp_directory_path() / name;
+    const fs::path folder = fs::temp_directory_path() / (name + "-" + std::to_string(ProcessId()));
     std::error_code ignored;
     fs::remove_all(folder, ignored);
+    folders.paths.push_back(folder);
     fs::create_directories(folder / "Data" / "SFSE" / "Plugins");
     fs::create_directories(folder / "Documents");
 #ifndef _WIN32
