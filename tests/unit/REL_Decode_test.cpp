@@ -13,15 +13,41 @@ using RelTest::Bytes;
 using RelTest::Decode;
 using RelTest::Header;
 
-// Records near the end of the bytes are decoded by a careful loop, the others by a fast one; each
-// case runs in both places: as the last record, and followed by this many one-byte records.
+// Records near the end of the bytes are decoded by a careful loop, the others in segments of a few
+// thousand bytes; each case runs as the last record, followed by this many one-byte records, and
+// after a whole segment of them (so that a refused record is met with records of its segment
+// decoded before it).
 constexpr std::uint32_t Filler = 17;
-constexpr bool Placements[] = {false, true};
+constexpr std::uint32_t SegmentFiller = 5000;
+enum class Placement { Last, Followed, AfterASegment };
+constexpr Placement Placements[] = {Placement::Last, Placement::Followed, Placement::AfterASegment};
+const char* Name(Placement placement) {
+    switch (placement) {
+    case Placement::Last:
+        return " last";
+    case Placement::Followed:
+        return " followed";
+    default:
+        return " after a segment";
+    }
+}
+// Records of the file before the body.
+std::uint32_t Before(Placement placement) {
+    return placement == Placement::AfterASegment ? 1 + SegmentFiller : 0;
+}
 
-Bytes File(std::uint32_t pointerSize, std::uint32_t records, const Bytes& body, bool followed) {
-    Bytes file = Header({.count = records + (followed ? Filler : 0), .pointerSize = pointerSize});
+Bytes File(std::uint32_t pointerSize, std::uint32_t records, const Bytes& body, Placement placement) {
+    const std::uint32_t after = placement == Placement::Last ? 0 : Filler;
+    Bytes file = Header({.count = Before(placement) + records + after, .pointerSize = pointerSize});
+    if (placement == Placement::AfterASegment) {
+        // Far from every ID and offset of the cases.
+        file.U8(0x00).Put(std::uint64_t{1} << 40, 8).Put(std::uint64_t{1} << 40, 8);
+        for (std::uint32_t i = 0; i < SegmentFiller; ++i) {
+            file.U8(0x11);
+        }
+    }
     file.Append(body);
-    for (std::uint32_t i = 0; followed && i < Filler; ++i) {
+    for (std::uint32_t i = 0; i < after; ++i) {
         file.U8(0x11);
     }
     return file;
@@ -62,15 +88,15 @@ constexpr CodeCase CodeCases[] = {
 };
 
 TEST(RELDecode, EveryIdCode) {
-    for (bool followed : Placements) {
+    for (Placement placement : Placements) {
         for (const auto& c : CodeCases) {
-            SCOPED_TRACE(testing::Message() << "code " << int(c.code) << " previous " << c.previous
-                                            << (followed ? " followed" : " last"));
+            SCOPED_TRACE(testing::Message()
+                         << "code " << int(c.code) << " previous " << c.previous << Name(placement));
             // First record: the previous ID and offset 0x500; the one under test has offset 0x501.
             Bytes body;
             body.U8(0x00).Put(c.previous, 8).Put(0x500, 8);
             body.U8(0x10 | c.code).Put(c.operand, c.width);
-            auto decoded = Decode(File(8, 2, body, followed).data);
+            auto decoded = Decode(File(8, 2, body, placement).data);
             ASSERT_FALSE(decoded.error) << decoded.error->message;
             auto* entry = WithOffset(decoded.table, 0x501);
             ASSERT_NE(entry, nullptr);
@@ -80,14 +106,14 @@ TEST(RELDecode, EveryIdCode) {
 }
 
 TEST(RELDecode, EveryOffsetCode) {
-    for (bool followed : Placements) {
+    for (Placement placement : Placements) {
         for (const auto& c : CodeCases) {
-            SCOPED_TRACE(testing::Message() << "code " << int(c.code) << " previous " << c.previous
-                                            << (followed ? " followed" : " last"));
+            SCOPED_TRACE(testing::Message()
+                         << "code " << int(c.code) << " previous " << c.previous << Name(placement));
             Bytes body;
             body.U8(0x00).Put(0x100, 8).Put(c.previous, 8);
             body.U8((c.code << 4) | 1).Put(c.operand, c.width);
-            auto decoded = Decode(File(8, 2, body, followed).data);
+            auto decoded = Decode(File(8, 2, body, placement).data);
             ASSERT_FALSE(decoded.error) << decoded.error->message;
             auto* entry = WithId(decoded.table, 0x101);
             ASSERT_NE(entry, nullptr);
@@ -114,14 +140,14 @@ TEST(RELDecode, ScaledOffsets) {
         {3, 5, 0x21, 1, 3, 8}, // and so is any other
         {4, 5, 0x21, 1, 3, 8}, // 4 as well: only a scaled record needs the game's 8
     };
-    for (bool followed : Placements) {
+    for (Placement placement : Placements) {
         for (const auto& c : cases) {
             SCOPED_TRACE(testing::Message() << "P " << c.pointerSize << " type " << int(c.type)
-                                            << (followed ? " followed" : " last"));
+                                            << Name(placement));
             Bytes body;
             body.U8(0x00).Put(0x100, 8).Put(c.previous, 8);
             body.U8(c.type).Put(c.operand, c.width);
-            auto decoded = Decode(File(c.pointerSize, 2, body, followed).data);
+            auto decoded = Decode(File(c.pointerSize, 2, body, placement).data);
             ASSERT_FALSE(decoded.error) << decoded.error->message;
             auto* entry = WithId(decoded.table, 0x101);
             ASSERT_NE(entry, nullptr);
@@ -150,11 +176,11 @@ TEST(RELDecode, EveryCodeInOneFileDecodesSorted) {
 }
 
 TEST(RELDecode, StepsBackAreSortedWherever) {
-    for (bool followed : Placements) {
-        SCOPED_TRACE(followed ? "followed" : "last");
+    for (Placement placement : Placements) {
+        SCOPED_TRACE(Name(placement));
         Bytes body;
         body.U8(0x00).Put(900, 8).Put(90, 8).U8(0x66).Put(400, 2).Put(40, 2);
-        auto decoded = Decode(File(8, 2, body, followed).data);
+        auto decoded = Decode(File(8, 2, body, placement).data);
         ASSERT_FALSE(decoded.error) << decoded.error->message;
         EXPECT_TRUE(std::is_sorted(decoded.table.begin(), decoded.table.end(),
                                    [](const mapping_t& a, const mapping_t& b) { return a.id < b.id; }));
@@ -176,32 +202,31 @@ TEST(RELDecode, RefusedRecords) {
         {8, 0x18, "unhandled type"},
         {8, 0xF8, "unhandled type"},
         {0, 0x88, "unhandled type"},
-        {0, 0x91, "Address library record 2 of {} is scaled, but the pointer size is 0 (not 8)"},
-        {0, 0x80, "Address library record 2 of {} is scaled, but the pointer size is 0 (not 8)"},
+        {0, 0x91, "Address library record {} of {} is scaled, but the pointer size is 0 (not 8)"},
+        {0, 0x80, "Address library record {} of {} is scaled, but the pointer size is 0 (not 8)"},
         // Offsets in units of another size are no addresses of the game: it is a 64-bit program,
         // and a file of 4-byte units would move every scaled offset.
-        {4, 0xA1, "Address library record 2 of {} is scaled, but the pointer size is 4 (not 8)"},
-        {4, 0x91, "Address library record 2 of {} is scaled, but the pointer size is 4 (not 8)"},
-        {4, 0x80, "Address library record 2 of {} is scaled, but the pointer size is 4 (not 8)"},
-        {2, 0x91, "Address library record 2 of {} is scaled, but the pointer size is 2 (not 8)"},
-        {3, 0x91, "Address library record 2 of {} is scaled, but the pointer size is 3 (not 8)"},
-        {1, 0xA1, "Address library record 2 of {} is scaled, but the pointer size is 1 (not 8)"},
-        {16, 0x91, "Address library record 2 of {} is scaled, but the pointer size is 16 (not 8)"},
+        {4, 0xA1, "Address library record {} of {} is scaled, but the pointer size is 4 (not 8)"},
+        {4, 0x91, "Address library record {} of {} is scaled, but the pointer size is 4 (not 8)"},
+        {4, 0x80, "Address library record {} of {} is scaled, but the pointer size is 4 (not 8)"},
+        {2, 0x91, "Address library record {} of {} is scaled, but the pointer size is 2 (not 8)"},
+        {3, 0x91, "Address library record {} of {} is scaled, but the pointer size is 3 (not 8)"},
+        {1, 0xA1, "Address library record {} of {} is scaled, but the pointer size is 1 (not 8)"},
+        {16, 0x91, "Address library record {} of {} is scaled, but the pointer size is 16 (not 8)"},
         {0xFFFFFFFF, 0xF1,
-         "Address library record 2 of {} is scaled, but the pointer size is 4294967295 (not 8)"},
+         "Address library record {} of {} is scaled, but the pointer size is 4294967295 (not 8)"},
     };
-    for (bool followed : Placements) {
+    for (Placement placement : Placements) {
         for (const auto& c : cases) {
-            SCOPED_TRACE(testing::Message() << "type " << int(c.type) << (followed ? " followed" : " last"));
+            SCOPED_TRACE(testing::Message() << "type " << int(c.type) << Name(placement));
             Bytes body;
             body.U8(0x11).U8(c.type).Put(0, 16);
-            auto decoded = Decode(File(c.pointerSize, 2, body, followed).data);
+            auto decoded = Decode(File(c.pointerSize, 2, body, placement).data);
             ASSERT_TRUE(decoded.error);
             EXPECT_FALSE(decoded.error->truncated);
-            auto expected = c.message;
-            if (auto braces = expected.find("{}"); braces != std::string::npos) {
-                expected.replace(braces, 2, std::to_string(followed ? 2 + Filler : 2));
-            }
+            // The refused record is the second of the body.
+            const auto expected = fmt::format(fmt::runtime(c.message), Before(placement) + 2,
+                                              decoded.header.address_count);
             EXPECT_EQ(decoded.error->message, expected);
         }
     }

@@ -7,6 +7,8 @@
 #include <charconv>
 #include <cstring>
 
+#include <emmintrin.h>
+
 namespace REL {
 
 static_assert(std::endian::native == std::endian::little, "the file's integers are read in place");
@@ -78,14 +80,18 @@ constexpr std::uint8_t ScaledBit = 0x80;
 // The longest record: type byte and two 8-byte operands. Records that start at least this far from
 // the end are read with whole 8-byte loads and no further bounds check.
 constexpr std::ptrdiff_t LongestRecord = 17;
-// The whole length of a record by its type byte: the next record's start hangs on one lookup only.
-constexpr auto RecordLength = [] {
-    std::array<std::uint8_t, 256> lengths{};
-    for (std::size_t type = 0; type < lengths.size(); ++type) {
-        lengths[type] = static_cast<std::uint8_t>(1 + Codes[type & 7].width + Codes[(type >> 4) & 7].width);
+// The operand width of a code as the segment loop computes it, sixteen bytes at a time.
+constexpr unsigned Width(unsigned code) {
+    return (code > 1) + (code > 3) + 2 * (code == 7) + 8 * (code == 0);
+}
+static_assert([] {
+    for (unsigned code = 0; code < Codes.size(); ++code) {
+        if (Width(code) != Codes[code].width) {
+            return false;
+        }
     }
-    return lengths;
-}();
+    return true;
+}());
 
 std::uint64_t Apply(const Code& code, std::uint64_t previous, std::uint64_t raw) {
     std::uint64_t operand = raw & code.mask;
@@ -112,33 +118,124 @@ bool ScalesBy(std::uint32_t pointerSize) {
     return pointerSize == GamePointerSize;
 }
 
-std::optional<Error> Decode(std::span<const std::byte> bytes, std::uint32_t pointerSize, ShiftScale scale,
-                            std::span<mapping_t> table, std::size_t& used, bool& sorted) {
-    const std::byte* p = bytes.data();
-    const std::byte* const end = p + bytes.size();
-    // Without a pointer size to scale by, a scaled record is refused like bit 3.
-    const std::uint8_t refused = ScalesBy(pointerSize) ? UnhandledBit : UnhandledBit | ScaledBit;
+// The same formulas with the scaling folded in, one entry per type byte, for the segment loop:
+// new = (previous & keep) + (operand & mask) * step + one, where a scaled offset keeps its multiple
+// of 8 and steps by 8 (scaled records reach that loop only under pointer size 8).
+struct Folded {
+    std::uint64_t mask;
+    std::uint64_t step;
+    std::uint64_t one;
+    std::uint64_t keep;
+};
+struct TypeEntry {
+    Folded id;
+    Folded offset;
+};
+constexpr Folded Fold(const Code& code, bool scaled) {
+    const unsigned shift = scaled ? 3 : 0;
+    return {code.mask, (code.negate ? All : 1) << shift, code.one << shift,
+            scaled ? code.keep & ~std::uint64_t{7} : code.keep};
+}
+constexpr auto TypeEntries = [] {
+    std::array<TypeEntry, 256> entries{};
+    for (std::size_t type = 0; type < entries.size(); ++type) {
+        entries[type] = {Fold(Codes[type & 7], false), Fold(Codes[(type >> 4) & 7], (type & ScaledBit) != 0)};
+    }
+    return entries;
+}();
+constexpr std::uint64_t Step(const Folded& code, std::uint64_t previous, std::uint64_t raw) {
+    return (previous & code.keep) + (raw & code.mask) * code.step + code.one;
+}
+
+// The record length of each of 16 bytes read as a type byte: 1 + Width(low code) + Width(high code).
+__m128i RecordLengths(__m128i bytes) {
+    const __m128i seven = _mm_set1_epi8(7);
+    auto width = [&](__m128i code) {
+        const __m128i sums =
+            _mm_add_epi8(_mm_and_si128(_mm_cmpeq_epi8(code, seven), _mm_set1_epi8(2)),
+                         _mm_and_si128(_mm_cmpeq_epi8(code, _mm_setzero_si128()), _mm_set1_epi8(8)));
+        // Each comparison is -1 where it holds.
+        return _mm_sub_epi8(_mm_sub_epi8(sums, _mm_cmpgt_epi8(code, _mm_set1_epi8(1))),
+                            _mm_cmpgt_epi8(code, _mm_set1_epi8(3)));
+    };
+    const __m128i low = width(_mm_and_si128(bytes, seven));
+    const __m128i high = width(_mm_and_si128(_mm_srli_epi16(bytes, 4), seven));
+    return _mm_add_epi8(_mm_add_epi8(low, high), _mm_set1_epi8(1));
+}
+
+struct DecodeState {
+    const std::byte* p;
+    std::size_t index = 0;
     std::uint64_t id = 0;
     std::uint64_t offset = 0;
-    bool descending = false;
-    std::size_t index = 0;
+    std::uint64_t descending = 0;
+};
 
-    for (; index < table.size() && end - p >= LongestRecord; ++index) {
-        const auto type = std::to_integer<std::uint8_t>(*p);
-        if (type & refused) {
-            break; // the careful loop below names the fault
+// The records that start in segments of at most Segment bytes, each segment ending at least a
+// longest record before the end. A record's start hangs on the one before it; with the lengths of
+// every byte position of the segment computed ahead, sixteen at a time, that chain is one load and
+// one add per record. A segment holding a refused type byte is left undone for the careful loop,
+// which names the fault.
+constexpr std::ptrdiff_t Segment = 4096;
+void DecodeSegments(DecodeState& state, const std::byte* end, std::uint8_t refused,
+                    std::span<mapping_t> table) {
+    alignas(16) std::uint8_t lengths[Segment];
+    for (;;) {
+        const std::ptrdiff_t length = std::min({Segment, end - state.p - LongestRecord + 1,
+                                                static_cast<std::ptrdiff_t>(table.size() - state.index)});
+        if (length <= 0) {
+            return;
         }
-        const Code& idCode = Codes[type & 7];
-        const Code& offsetCode = Codes[(type >> 4) & 7];
-        const std::uint64_t scaled = type >> 7;
-        const std::uint64_t nextId = Apply(idCode, id, Load64(p + 1));
-        const std::byte* operand = p + 1 + idCode.width;
-        offset = scale.Up(Apply(offsetCode, scale.Down(offset, scaled), Load64(operand)), scaled);
-        p += RecordLength[type];
-        descending |= nextId < id;
-        id = nextId;
-        table[index] = {id, offset};
+        const std::byte* const start = state.p;
+        // The lengths are read past the segment by up to 15 bytes: still inside the longest record.
+        for (std::ptrdiff_t at = 0; at < length; at += 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(start + at));
+            _mm_store_si128(reinterpret_cast<__m128i*>(lengths + at), RecordLengths(bytes));
+        }
+        DecodeState next = state;
+        mapping_t* out = table.data() + state.index;
+        unsigned types = 0;
+        std::ptrdiff_t at = 0;
+        do {
+            const std::byte* const record = start + at;
+            const auto type = std::to_integer<unsigned>(*record);
+            types |= type;
+            const TypeEntry& entry = TypeEntries[type];
+            std::uint64_t id;
+            const std::byte* operand = record + 1;
+            if ((type & 7) == 1) [[likely]] { // "ID + 1", most of every published file
+                id = next.id + 1;
+            } else {
+                id = Step(entry.id, next.id, Load64(operand));
+                operand += Codes[type & 7].width;
+            }
+            next.offset = Step(entry.offset, next.offset, Load64(operand));
+            next.descending += id < next.id;
+            next.id = id;
+            *out++ = {id, next.offset};
+            at += lengths[at];
+        } while (at < length);
+        if (types & refused) {
+            return;
+        }
+        next.p = start + at;
+        next.index = static_cast<std::size_t>(out - table.data());
+        state = next;
     }
+}
+
+std::optional<Error> Decode(std::span<const std::byte> bytes, std::uint32_t pointerSize, ShiftScale scale,
+                            std::span<mapping_t> table, std::size_t& used, bool& sorted) {
+    const std::byte* const end = bytes.data() + bytes.size();
+    // Without a pointer size to scale by, a scaled record is refused like bit 3.
+    const std::uint8_t refused = ScalesBy(pointerSize) ? UnhandledBit : UnhandledBit | ScaledBit;
+    DecodeState state{bytes.data()};
+    DecodeSegments(state, end, refused, table);
+    const std::byte* p = state.p;
+    std::uint64_t id = state.id;
+    std::uint64_t offset = state.offset;
+    bool descending = state.descending != 0;
+    std::size_t index = state.index;
 
     // The records near the end, each step checked against it, in the order the fields are read.
     auto take = [&](std::size_t width, std::uint64_t& raw) {
