@@ -68,10 +68,6 @@ const Setting& RowOf(std::string_view key) {
                             std::make_shared<const std::string>(PathText()));
 }
 
-// At most one byte more than a settings file may hold: a larger file (or a link to an endless
-// device) is refused by the guard without being read whole. The buffer is sized by the size the
-// file reports, one byte over it; only a file that holds more than it reported (it grew, or it is a
-// device that reports none) is read on, up to the bound.
 std::string ReadWholeFile(const std::filesystem::path& path, bool isDirectory) {
     // A folder opens as an empty stream on POSIX systems, while Windows refuses to open it.
     if (isDirectory) {
@@ -83,23 +79,11 @@ std::string ReadWholeFile(const std::filesystem::path& path, bool isDirectory) {
     }
     const std::streamoff reported = file.tellg();
     file.seekg(0);
-    constexpr std::size_t bound = maxFileBytes + 1;
-    const std::size_t room =
-        reported > 0 ? std::min(static_cast<std::size_t>(reported) + 1, bound) : bound;
-    std::string text(room, '\0');
-    file.read(text.data(), static_cast<std::streamsize>(room));
-    auto got = static_cast<std::size_t>(file.gcount());
-    if (got == room && room < bound) {
-        text.resize(bound);
-        file.read(text.data() + got, static_cast<std::streamsize>(bound - got));
-        got += static_cast<std::size_t>(file.gcount());
-    }
-    // A read that failed part way must not pass for a shorter file.
-    if (file.bad()) {
+    auto text = ReadBounded(file, reported);
+    if (!text) {
         FileFailure("File could not be opened for reading");
     }
-    text.resize(got);
-    return text;
+    return std::move(*text);
 }
 
 // Steps 4 to 6 of reading the file, for the text however it was obtained.
