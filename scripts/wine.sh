@@ -9,11 +9,39 @@
 # Its input is a pipe of this shell's: closing it (or this shell ending) ends the program, and the
 # server and the helpers end after it as they do after any last program.
 
+# Whether a program of this prefix runs whose command line holds the text given.
+zephyrun_wine_running() {
+  local process line
+  for process in /proc/[0-9]*; do
+    line=$(tr '\0' ' ' <"$process/cmdline" 2>/dev/null) || continue
+    if [[ $line == *"$1"* ]] && tr '\0' '\n' <"$process/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX"; then
+      return 0
+    fi
+  done
+  return 1
+}
+
 zephyrun_wine_hold() {
   # In the locale the tests run in (see cmake/Dependencies.cmake).
   coproc ZEPHYRUN_WINE_HOLDER { LC_ALL=C.UTF-8 exec wine cmd /c "set /p ignored=" >/dev/null 2>&1; }
-  # Returns once the server and the helpers are up.
-  LC_ALL=C.UTF-8 wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+  local attempt
+  for attempt in $(seq 60); do
+    zephyrun_wine_running 'cmd.exe /c set /p ignored=' && break
+    sleep 0.5
+  done
+  # The holder usually brings the desktop up too, but not always on a busy machine (a desktop that
+  # came up before the holder used it ends again); then the first test that needs it would start
+  # explorer.exe on its own output pipe and, the holder keeping the desktop in use, hold it until the
+  # end of the tests. Asking for the desktop window starts it here, and it must still run a moment
+  # later.
+  for attempt in 1 2 3 4 5; do
+    if zephyrun_wine_running 'explorer.exe /desktop'; then
+      sleep 2
+      zephyrun_wine_running 'explorer.exe /desktop' && return 0
+    fi
+    LC_ALL=C.UTF-8 wine rundll32 user32.dll,GetDesktopWindow </dev/null >/dev/null 2>&1 || true
+  done
+  echo "=== warning: wine's desktop did not stay up before the tests" >&2
 }
 
 zephyrun_wine_release() {
