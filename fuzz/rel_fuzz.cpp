@@ -183,13 +183,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Expect(std::equal(
         decoded.begin(), decoded.end(), expected.begin(),
         [](const mapping_t& a, const mapping_t& b) { return a.id == b.id && a.offset == b.offset; }));
-    // Every ID is found, unless the file gives it two offsets.
-    for (const auto& entry : table) {
+    // Every ID is found, unless the file gives it two offsets. Equal IDs lie side by side in the
+    // sorted copy, with equal offsets next to each other.
+    for (auto group = decoded.begin(); group != decoded.end();) {
+        const auto next =
+            std::find_if(group, decoded.end(), [&](const mapping_t& m) { return m.id != group->id; });
+        const bool twoOffsets = group->offset != std::prev(next)->offset;
         std::uint64_t offset = 0;
-        const bool twoOffsets = std::any_of(table.begin(), table.end(), [&](const mapping_t& other) {
-            return other.id == entry.id && other.offset != entry.offset;
-        });
-        Expect(REL::database::find(table, entry.id, offset).has_value() == twoOffsets);
+        Expect(REL::database::find(table, group->id, offset).has_value() == twoOffsets);
+        group = next;
     }
 
     // The bytes as a version text: what parses, writes back to itself.
