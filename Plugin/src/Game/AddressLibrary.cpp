@@ -120,7 +120,7 @@ bool ScalesBy(std::uint32_t pointerSize) {
 
 // The same formulas with the scaling folded in, one entry per type byte, for the segment loop:
 // new = (previous & keep) + (operand & mask) * step + one, where a scaled offset keeps its multiple
-// of 8 and steps by 8 (scaled records reach that loop only under pointer size 8).
+// of the pointer size and steps by it (scaled records reach that loop only under the game's size).
 struct Folded {
     std::uint64_t mask;
     std::uint64_t step;
@@ -132,9 +132,9 @@ struct TypeEntry {
     Folded offset;
 };
 constexpr Folded Fold(const Code& code, bool scaled) {
-    const unsigned shift = scaled ? 3 : 0;
+    const unsigned shift = scaled ? std::countr_zero(GamePointerSize) : 0;
     return {code.mask, (code.negate ? All : 1) << shift, code.one << shift,
-            scaled ? code.keep & ~std::uint64_t{7} : code.keep};
+            scaled ? code.keep & ~std::uint64_t{GamePointerSize - 1} : code.keep};
 }
 constexpr auto TypeEntries = [] {
     std::array<TypeEntry, 256> entries{};
@@ -187,7 +187,8 @@ void DecodeSegments(DecodeState& state, const std::byte* end, std::uint8_t refus
             return;
         }
         const std::byte* const start = state.p;
-        // The lengths are read past the segment by up to 15 bytes: still inside the longest record.
+        // Sixteen at a time, up to 15 bytes past the segment: still before the end, which lies a
+        // longest record past it.
         for (std::ptrdiff_t at = 0; at < length; at += 16) {
             const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(start + at));
             _mm_store_si128(reinterpret_cast<__m128i*>(lengths + at), RecordLengths(bytes));
