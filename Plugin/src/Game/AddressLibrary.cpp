@@ -118,7 +118,7 @@ bool ScalesBy(std::uint32_t pointerSize) {
     return pointerSize == GamePointerSize;
 }
 
-// The same formulas with the scaling folded in, one entry per type byte, for the segment loop:
+// The same formulas with the scaling folded in, by code, for the segment loop:
 // new = (previous & keep) + (operand & mask) * step + one, where a scaled offset keeps its multiple
 // of the pointer size and steps by it (scaled records reach that loop only under the game's size).
 struct Folded {
@@ -127,21 +127,25 @@ struct Folded {
     std::uint64_t one;
     std::uint64_t keep;
 };
-struct TypeEntry {
-    Folded id;
-    Folded offset;
-};
 constexpr Folded Fold(const Code& code, bool scaled) {
     const unsigned shift = scaled ? std::countr_zero(GamePointerSize) : 0;
     return {code.mask, (code.negate ? All : 1) << shift, code.one << shift,
             scaled ? code.keep & ~std::uint64_t{GamePointerSize - 1} : code.keep};
 }
-constexpr auto TypeEntries = [] {
-    std::array<TypeEntry, 256> entries{};
-    for (std::size_t type = 0; type < entries.size(); ++type) {
-        entries[type] = {Fold(Codes[type & 7], false), Fold(Codes[(type >> 4) & 7], (type & ScaledBit) != 0)};
+constexpr auto IdSteps = [] {
+    std::array<Folded, 8> steps{};
+    for (std::size_t code = 0; code < steps.size(); ++code) {
+        steps[code] = Fold(Codes[code], false);
     }
-    return entries;
+    return steps;
+}();
+// By the type byte's high nibble: the scaled bit and the offset's code.
+constexpr auto OffsetSteps = [] {
+    std::array<Folded, 16> steps{};
+    for (std::size_t nibble = 0; nibble < steps.size(); ++nibble) {
+        steps[nibble] = Fold(Codes[nibble & 7], (nibble & (ScaledBit >> 4)) != 0);
+    }
+    return steps;
 }();
 constexpr std::uint64_t Step(const Folded& code, std::uint64_t previous, std::uint64_t raw) {
     return (previous & code.keep) + (raw & code.mask) * code.step + code.one;
@@ -201,16 +205,15 @@ void DecodeSegments(DecodeState& state, const std::byte* end, std::uint8_t refus
             const std::byte* const record = start + at;
             const auto type = std::to_integer<unsigned>(*record);
             types |= type;
-            const TypeEntry& entry = TypeEntries[type];
             std::uint64_t id;
             const std::byte* operand = record + 1;
             if ((type & 7) == 1) [[likely]] { // "ID + 1", most of every published file
                 id = next.id + 1;
             } else {
-                id = Step(entry.id, next.id, Load64(operand));
+                id = Step(IdSteps[type & 7], next.id, Load64(operand));
                 operand += Codes[type & 7].width;
             }
-            next.offset = Step(entry.offset, next.offset, Load64(operand));
+            next.offset = Step(OffsetSteps[type >> 4], next.offset, Load64(operand));
             next.descending += id < next.id;
             next.id = id;
             *out++ = {id, next.offset};
