@@ -1,5 +1,6 @@
 #include "FrameLoop.h"
 
+#include "Settings/Verdict.h"
 #include "SpeedManager/SpeedManager.h"
 #include "Utility.h"
 
@@ -25,6 +26,12 @@ void GameplayPass(bool& firstPass) {
         state.dataFileNoticeShown = false;
         InitOnce(settings);
         firstPass = false;
+    }
+    // What the last settings load found, told in the game from this thread: the game's menu thread
+    // that reloads the settings must not run console commands.
+    if (auto notice = Settings::TakeNotice()) {
+        Utility::ExecuteCommand(fmt::format("cgf \"Debug.Notification\" \"{}\"", Settings::ConsoleText(*notice)),
+                                Utility::ConsoleLabel);
     }
     if (resetRequested.load()) {
         StopScript(settings);

@@ -178,7 +178,9 @@ std::uint32_t SleepLength() {
     for (;;) {
         // A pass that fails (out of memory) is given up; the thread and the next pass go on.
         try {
-            Platform::SleepMilliseconds(SleepLength());
+            const std::uint32_t slept = SleepLength();
+            Platform::SleepMilliseconds(slept);
+            Settings::RetryWaiting(slept);
             if (menuHandlerWanted.load() && !menuHandlerRegistered.load()) {
                 RegisterMenuHandler();
             }

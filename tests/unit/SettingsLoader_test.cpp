@@ -184,17 +184,26 @@ class SettingsLoad : public ::testing::Test {
         return LoadAgain();
     }
 
+    // The lines of the load as the loader's own steps write them; the verdict's lines that follow
+    // them ("Zephyrun.ini:...") are kept apart in verdict_.
     std::vector<std::string> LoadAgain() {
         sink_->Take();
         Settings::Load();
-        return sink_->Take();
+        std::vector<std::string> lines;
+        verdict_.clear();
+        for (std::string& line : sink_->Take()) {
+            (line.rfind("Zephyrun.ini:", 0) == 0 ? verdict_ : lines).push_back(std::move(line));
+        }
+        return lines;
     }
+
+    std::vector<std::string> verdict_;
+    std::shared_ptr<CaptureSink> sink_;
 
   private:
     fs::path previousDirectory_;
     fs::path directory_;
     std::shared_ptr<spdlog::logger> previousLogger_;
-    std::shared_ptr<CaptureSink> sink_;
 };
 
 struct LoadCase {
@@ -672,11 +681,13 @@ TEST_F(SettingsLoad, FilesLargerThanTheBoundAreRefusedUnread) {
     LoadText(padded(65536));
     EXPECT_EQ(Settings::GetInt("GeneralMinor", "TimePerFrame"), 40);
 #ifndef _WIN32
-    // A link to an endless device.
+    // A link to an endless device is no file at all: not even opened.
     LoadText("[GeneralMinor]\nTimePerFrame = \"30\"\n");
     fs::remove(pathText);
     fs::create_symlink("/dev/zero", pathText);
-    EXPECT_EQ(LoadAgain(), (std::vector<std::string>{pathLine, tooLarge}));
+    EXPECT_EQ(LoadAgain(), (std::vector<std::string>{pathLine}));
+    EXPECT_EQ(verdict_.front(), "Zephyrun.ini: " + pathText + " is a device, not a file: the plugin reads its settings "
+                                "from a file of that name: remove the device or rename it");
     EXPECT_EQ(Settings::GetInt("GeneralMinor", "TimePerFrame"), 30);
 #endif
 }
@@ -702,31 +713,35 @@ TEST_F(SettingsLoad, ParserMessagesCannotForgeLogLines) {
     }
 }
 
-// At a level that drops them, the lines about values are not even built: a load allocates exactly
-// as much as one of a file with the same keys left empty (short texts, which need no allocation of
-// their own). Both change TimePerFrame, so that both make the new set of values.
+// At a level that drops them, the lines about values are not even built: a load at level 3
+// allocates less than the same load at level 0 by at least one allocation per line that one writes
+// (each line is a text of its own), leaving aside the verdict's lines, which the game's notice
+// needs at any level.
 TEST_F(SettingsLoad, LinesALevelDropsAreNotBuilt) {
     if (!AllocationCount::Counted()) {
         GTEST_SKIP() << "this build's sanitizer counts no allocations";
     }
-    const std::string quiet = "[Debug]\nLogLevel = \"3\"\n";
-    const auto file = [&](bool withTexts) {
-        const auto value = [&](const char* text) { return std::string(withTexts ? text : ""); };
-        return quiet + "[GeneralMajor]\nSpeedManagerKey1 = \"" + value("G") + "\"\nEffectShaderForSpeedupOn = \"" +
-               value("false") + "\"\nEffectShaderFormIDForSpeedUp = \"" + value("0x1") +
-               "\"\nSlidingBonusCount = \"" + value("abc") + "\"\nMultiplierDownRate = \"" + value("5") +
-               "\"\nMultiplierUpRate = \"" + value("1.5") + "\"\n[GeneralMinor]\nFxWwiseEffectID = \"" +
-               value("Short") + "\"\nTimePerFrame = \"40\"\n";
-    };
-    const auto allocations = [&](const std::string& text) {
+    const std::string file = "[GeneralMajor]\nSpeedManagerKey1 = \"G\"\nEffectShaderForSpeedupOn = \"false\"\n"
+                             "EffectShaderFormIDForSpeedUp = \"0x1\"\nSlidingBonusCount = \"abc\"\n"
+                             "MultiplierDownRate = \"5\"\nMultiplierUpRate = \"1.5\"\n[GeneralMinor]\n"
+                             "FxWwiseEffectID = \"Short\"\nTimePerFrame = \"40\"\n";
+    const auto allocations = [&](std::int32_t level) {
         Settings::ResetToDefaults();
-        Settings::LoadFromText(quiet);
+        logLevel = level;
+        sink_->Take();
         const std::size_t before = AllocationCount::ThisThread();
-        Settings::LoadFromText(text);
-        return AllocationCount::ThisThread() - before;
+        Settings::LoadFromText(file);
+        const std::size_t count = AllocationCount::ThisThread() - before;
+        const auto lines = sink_->Take();
+        const auto own = std::count_if(lines.begin(), lines.end(),
+                                       [](const std::string& line) { return line.rfind("Zephyrun.ini:", 0) != 0; });
+        return std::pair{count, static_cast<std::size_t>(own)};
     };
-    const std::size_t empty = allocations(file(false));
-    EXPECT_EQ(allocations(file(true)), empty);
+    const auto [loud, written] = allocations(0);
+    const auto [quiet, none] = allocations(3);
+    EXPECT_EQ(none, 0u);
+    EXPECT_GE(written, 8u);
+    EXPECT_GE(loud, quiet + written);
     EXPECT_EQ(Settings::GetInt("GeneralMinor", "TimePerFrame"), 40);
     EXPECT_EQ(Settings::GetString("GeneralMinor", "FxWwiseEffectID"), "Short");
 }
@@ -789,11 +804,14 @@ TEST_F(SettingsLoad, MissingFileChangesNothing) {
     EXPECT_EQ(logLevel.load(), 2);
 }
 
-TEST_F(SettingsLoad, FolderAtThePathFailsToOpen) {
+// A folder is no file with an editing mistake: no parser's message and no editing notice.
+TEST_F(SettingsLoad, FolderAtThePathIsNoFile) {
     fs::create_directory(pathText);
-    EXPECT_EQ(LoadAgain(),
-              (std::vector<std::string>{
-                  pathLine, "Zephyrun: Exception: File could not be opened for reading\n" + notice}));
+    EXPECT_EQ(LoadAgain(), (std::vector<std::string>{pathLine}));
+    EXPECT_EQ(verdict_, (std::vector<std::string>{
+                            "Zephyrun.ini: " + pathText + " is a folder, not a file: the plugin reads its settings "
+                            "from a file of that name: remove the folder or rename it",
+                            "Zephyrun.ini: not loaded: every setting keeps its value"}));
     EXPECT_TRUE(SameValues(*Settings::Current(), Settings::DefaultValues()));
 }
 

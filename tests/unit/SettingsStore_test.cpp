@@ -40,7 +40,7 @@ const SectionDefaults expectedDefaults[] = {
       {"SprintPowerRatio", 0.7},
       {"FirstJumpMultiplier", 3.0}}},
     {"GeneralMinor",
-     {{"FxWwiseEffectOn", true}},
+     {{"FxWwiseEffectOn", true}, {"SettingsNoticeOn", true}},
      {{"FxWwiseEffectID", "OBJ_MQ104B_Computer_Repair"}},
      {{"TimePerFrame", 50}},
      {}},

@@ -32,6 +32,34 @@ static_assert(sizeof(GamepadState) == 16, "laid out as XINPUT_STATE");
 // Follows XInputGetState: 0 on success, a non-zero error code when the pad is not connected.
 std::uint32_t GamepadGetState(std::uint32_t userIndex, GamepadState* state);
 
+// One read of a small file, whole, with what the system said of it before and after the read.
+// Never blocks: anything but a regular file (a folder, a pipe, a device) is refused by a look at the
+// path, without opening it for reading, and the open itself does not wait.
+enum class FileReadStatus {
+    Read,     // the text holds the file's bytes (at most maxBytes + 1 of them)
+    Missing,  // nothing at the path
+    NotAFile, // something else than a regular file; `detail` says what
+    InUse,    // another program holds it without letting others read it
+    Denied,   // the user may not read it
+    TooLarge, // it reports more than maxBytes: not read
+    Failed,   // anything else; `detail` has the system's words
+};
+struct FileStamp {
+    std::uint64_t size = 0;
+    std::uint64_t modified = 0; // the system's own clock units
+    std::uint64_t changed = 0;  // metadata change (POSIX) or creation (Windows)
+    std::uint64_t identity = 0; // inode or file index
+    bool operator==(const FileStamp&) const = default;
+};
+struct FileRead {
+    FileReadStatus status = FileReadStatus::Failed;
+    std::string text;
+    std::string detail;
+    FileStamp before; // of the open file, before and after the read
+    FileStamp after;
+};
+FileRead ReadSmallFile(const std::filesystem::path& path, std::size_t maxBytes);
+
 // The user's Documents folder; empty when it cannot be found.
 std::filesystem::path DocumentsFolder();
 

@@ -1,4 +1,5 @@
 #include "Platform/Platform.h"
+#include "Platform/ReadLoop.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -12,6 +13,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <iostream>
@@ -146,6 +148,101 @@ std::int16_t KeyState(int virtualKey) {
 
 std::uint32_t GamepadGetState(std::uint32_t userIndex, GamepadState* state) {
     return &::XInputGetState != nullptr ? ::XInputGetState(userIndex, state) : ErrorDeviceNotConnected;
+}
+
+namespace {
+FileStamp StampOf(const struct stat& info) {
+    const auto nanoseconds = [](const timespec& t) {
+        return static_cast<std::uint64_t>(t.tv_sec) * 1000000000u + static_cast<std::uint64_t>(t.tv_nsec);
+    };
+    return {static_cast<std::uint64_t>(info.st_size), nanoseconds(info.st_mtim), nanoseconds(info.st_ctim),
+            static_cast<std::uint64_t>(info.st_ino)};
+}
+
+const char* KindOf(mode_t mode) {
+    if (S_ISDIR(mode)) {
+        return "a folder";
+    }
+    if (S_ISFIFO(mode)) {
+        return "a pipe";
+    }
+    if (S_ISSOCK(mode)) {
+        return "a socket";
+    }
+    return "a device";
+}
+
+FileRead Failure(FileReadStatus status, int error) {
+    FileRead result;
+    result.status = status;
+    result.detail = std::strerror(error);
+    return result;
+}
+
+FileRead FailureOfErrno(int error) {
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+        return Failure(FileReadStatus::Missing, error);
+    case EACCES:
+    case EPERM:
+        return Failure(FileReadStatus::Denied, error);
+    default:
+        return Failure(FileReadStatus::Failed, error);
+    }
+}
+} // namespace
+
+FileRead ReadSmallFile(const std::filesystem::path& path, std::size_t maxBytes) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        return FailureOfErrno(errno);
+    }
+    FileRead result;
+    if (!S_ISREG(info.st_mode)) {
+        result.status = FileReadStatus::NotAFile;
+        result.detail = KindOf(info.st_mode);
+        return result;
+    }
+    // Not blocking even if a pipe took the file's place since the look above.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        return FailureOfErrno(errno);
+    }
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    if (::fstat(fd, &info) != 0) {
+        return FailureOfErrno(errno);
+    }
+    if (!S_ISREG(info.st_mode)) {
+        result.status = FileReadStatus::NotAFile;
+        result.detail = KindOf(info.st_mode);
+        return result;
+    }
+    result.before = StampOf(info);
+    if (result.before.size > maxBytes) {
+        result.status = FileReadStatus::TooLarge;
+        return result;
+    }
+    const bool read = ReadUpTo(result.text, result.before.size, maxBytes, [&](char* data, std::size_t room) {
+        for (;;) {
+            const ssize_t n = ::read(fd, data, room);
+            if (n >= 0 || errno != EINTR) {
+                return static_cast<long long>(n);
+            }
+        }
+    });
+    if (!read) {
+        return FailureOfErrno(errno);
+    }
+    if (::fstat(fd, &info) != 0) {
+        return FailureOfErrno(errno);
+    }
+    result.after = StampOf(info);
+    result.status = FileReadStatus::Read;
+    return result;
 }
 
 std::filesystem::path DocumentsFolder() {

@@ -1,4 +1,5 @@
 #include "Platform/Platform.h"
+#include "Platform/ReadLoop.h"
 
 // windows.h comes first: the other headers build on it.
 #include <windows.h>
@@ -6,7 +7,9 @@
 #include <knownfolders.h>
 #include <shlobj.h>
 
+#include <algorithm>
 #include <cwchar>
+#include <string>
 #include <vector>
 
 // Imported by ordinal 2 from xinput1_4.dll (see the import library made from xinput1_4.def).
@@ -43,6 +46,88 @@ std::int16_t KeyState(int virtualKey) {
 
 std::uint32_t GamepadGetState(std::uint32_t userIndex, GamepadState* state) {
     return ::XInputGetState(userIndex, reinterpret_cast<ZephyrunXInputState*>(state));
+}
+
+namespace {
+FileStamp StampOf(const BY_HANDLE_FILE_INFORMATION& info) {
+    const auto join = [](DWORD high, DWORD low) { return (static_cast<std::uint64_t>(high) << 32) | low; };
+    return {join(info.nFileSizeHigh, info.nFileSizeLow),
+            join(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime),
+            join(info.ftCreationTime.dwHighDateTime, info.ftCreationTime.dwLowDateTime),
+            join(info.nFileIndexHigh, info.nFileIndexLow)};
+}
+
+FileRead FailureOfError(DWORD error) {
+    FileRead result;
+    switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+        result.status = FileReadStatus::Missing;
+        break;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+        result.status = FileReadStatus::InUse;
+        break;
+    case ERROR_ACCESS_DENIED:
+        result.status = FileReadStatus::Denied;
+        break;
+    default:
+        result.status = FileReadStatus::Failed;
+        break;
+    }
+    result.detail = "Windows error " + std::to_string(error);
+    return result;
+}
+
+struct HandleCloser {
+    HANDLE handle;
+    ~HandleCloser() { ::CloseHandle(handle); }
+};
+} // namespace
+
+FileRead ReadSmallFile(const std::filesystem::path& path, std::size_t maxBytes) {
+    FileRead result;
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        return FailureOfError(::GetLastError());
+    }
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+        result.status = FileReadStatus::NotAFile;
+        result.detail = "a folder";
+        return result;
+    }
+    // Every sharing mode: the plugin never stands in the way of an editor saving the file.
+    const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return FailureOfError(::GetLastError());
+    }
+    const HandleCloser closer{file};
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (::GetFileType(file) != FILE_TYPE_DISK || !::GetFileInformationByHandle(file, &info) ||
+        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        result.status = FileReadStatus::NotAFile;
+        result.detail = "a device";
+        return result;
+    }
+    result.before = StampOf(info);
+    if (result.before.size > maxBytes) {
+        result.status = FileReadStatus::TooLarge;
+        return result;
+    }
+    const bool read = ReadUpTo(result.text, result.before.size, maxBytes, [&](char* data, std::size_t room) {
+        DWORD n = 0;
+        return ::ReadFile(file, data, static_cast<DWORD>(room), &n, nullptr) ? static_cast<long long>(n) : -1LL;
+    });
+    if (!read) {
+        return FailureOfError(::GetLastError());
+    }
+    if (!::GetFileInformationByHandle(file, &info)) {
+        return FailureOfError(::GetLastError());
+    }
+    result.after = StampOf(info);
+    result.status = FileReadStatus::Read;
+    return result;
 }
 
 std::filesystem::path DocumentsFolder() {

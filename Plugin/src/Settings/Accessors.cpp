@@ -1,3 +1,4 @@
+#include "Settings/Names.h"
 #include "Settings/Settings.h"
 
 #include <array>
@@ -22,22 +23,12 @@ std::string GetEffectShaderFormIDForSpeedUp(const Snapshot& values) {
 }
 
 std::int32_t GetControllerButtonCode(const Snapshot& values) {
-    static constexpr std::array<std::pair<std::string_view, std::int32_t>, 8> buttons{{
-        {"A", 276},
-        {"B", 277},
-        {"X", 278},
-        {"Y", 279},
-        {"LB", 274},
-        {"RB", 275},
-        {"LT", 280},
-        {"RT", 281},
-    }};
-    return Decode(values.GetString(Keys::ControllerButton), buttons);
+    return Decode(values.GetString(Keys::ControllerButton), controllerButtonNames);
 }
 
 std::uint8_t GetSpeedManagerKey1Code(const Snapshot& values) {
     const std::string& text = values.GetString(Keys::SpeedManagerKey1);
-    if (text == "None" || text.empty()) {
+    if (text == unboundKeyName || text.empty()) {
         return 0;
     }
     // The first byte is taken as a virtual-key code as it stands: "t" is F5, not T.
@@ -45,12 +36,7 @@ std::uint8_t GetSpeedManagerKey1Code(const Snapshot& values) {
 }
 
 std::uint8_t GetSpeedManagerKey2Code(const Snapshot& values) {
-    static constexpr std::array<std::pair<std::string_view, std::uint8_t>, 3> modifiers{{
-        {"SHIFT", 0x10},
-        {"CTRL", 0x11},
-        {"ALT", 0x12},
-    }};
-    return Decode(values.GetString(Keys::SpeedManagerKey2), modifiers);
+    return Decode(values.GetString(Keys::SpeedManagerKey2), modifierKeyNames);
 }
 
 bool GetEffectShaderForSpeedupOn(const Snapshot& values) {

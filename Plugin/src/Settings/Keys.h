@@ -57,6 +57,7 @@ ZEPHYRUN_SETTING_KEY(Float, SprintPowerRatio);
 ZEPHYRUN_SETTING_KEY(Float, FirstJumpMultiplier);
 ZEPHYRUN_SETTING_KEY(Bool, FxWwiseEffectOn);
 ZEPHYRUN_SETTING_KEY(String, FxWwiseEffectID);
+ZEPHYRUN_SETTING_KEY(Bool, SettingsNoticeOn);
 ZEPHYRUN_SETTING_KEY(Int, TimePerFrame);
 ZEPHYRUN_SETTING_KEY(Int, LogLevel);
 } // namespace Keys

@@ -1,19 +1,25 @@
 #include "PluginInfo.h"
+#include "Platform/Platform.h"
 #include "Settings/FileGuard.h"
+#include "Settings/Mistakes.h"
 #include "Settings/NumberText.h"
 #include "Settings/Store.h"
 #include "Settings/StoreGuard.h"
 #include "Settings/Table.h"
 #include "Settings/Toml.h"
+#include "Settings/Verdict.h"
 #include "Utility.h"
 
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
+#include <limits>
+#include <vector>
 #include <bit>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <system_error>
 #include <type_traits>
@@ -38,10 +44,18 @@ std::string FailureNotice() {
         PluginName);
 }
 
+// What starts a load: the worker at game start, the pause menu, or the worker trying again a file
+// that was in use or being saved.
+enum class LoadKind { Start, Reload, Retry };
+
 // Kept between loads and touched only under the load mutex.
 struct FileState {
     toml::table iniDocument;
     bool iniFileUnusable = false;
+    bool loadedOnce = false;
+    Verdict verdict;                       // of the load running
+    std::vector<std::string> lastProblems; // the diagnostic lines of the last load that was told
+    LoadKind retried = LoadKind::Start;    // the kind of load the retries stand for
 };
 
 FileState& File() {
@@ -68,30 +82,23 @@ const Setting& RowOf(std::string_view key) {
                             std::make_shared<const std::string>(PathText()));
 }
 
-std::string ReadWholeFile(const std::filesystem::path& path, bool isDirectory) {
-    // A folder opens as an empty stream on POSIX systems, while Windows refuses to open it.
-    if (isDirectory) {
-        FileFailure("File could not be opened for reading");
+Problem GuardProblem(std::string_view refusal) {
+    std::string brief(refusal);
+    if (!brief.empty() && brief.front() >= 'A' && brief.front() <= 'Z') {
+        brief.front() = static_cast<char>(brief.front() - 'A' + 'a');
     }
-    std::ifstream file(path, std::ios::in | std::ios::binary | std::ios::ate);
-    if (!file.is_open()) {
-        FileFailure("File could not be opened for reading");
+    if (brief.rfind("file ", 0) == 0) {
+        brief.insert(0, "the ");
     }
-    const std::streamoff reported = file.tellg();
-    file.seekg(0);
-    auto text = ReadBounded(file, reported);
-    if (!text) {
-        FileFailure("File could not be opened for reading");
-    }
-    return std::move(*text);
+    return {0, 0, std::move(brief), "no settings file needs that much: fix it, or start again from the shipped one", {}};
 }
 
-// Steps 4 to 6 of reading the file, for the text however it was obtained.
-template <class GetText> void ParseIniText(GetText getText) {
+// Steps 4 to 6 of reading the file, for its text however it was obtained.
+void ParseIniText(std::string_view text) {
     FileState& state = File();
     try {
-        const auto text = getText();
         if (const auto refusal = GuardRefusal(text)) {
+            state.verdict.problems.push_back(GuardProblem(*refusal));
             FileFailure(refusal->c_str());
         }
         // Nothing reads the previous document once this load has the file: the key readers run only
@@ -100,8 +107,13 @@ template <class GetText> void ParseIniText(GetText getText) {
         toml::table document = toml::parse(text, PathText());
         state.iniDocument = std::move(document);
         state.iniFileUnusable = false;
+        state.verdict.fileUsed = true;
+        DocumentProblems(state.iniDocument, text, state.verdict);
     } catch (const toml::parse_error& error) {
         state.iniFileUnusable = true;
+        if (state.verdict.problems.empty()) {
+            state.verdict.problems.push_back(NotTomlProblem(text, error));
+        }
         // The parser quotes the file's own text (a redefined key as written), and passes some
         // line breaks and direction marks through: shown as every other file text is.
         if (Utility::DebugOn()) {
@@ -110,30 +122,89 @@ template <class GetText> void ParseIniText(GetText getText) {
         }
     } catch (...) {
         state.iniFileUnusable = true;
+        state.verdict.problems.push_back({0, 0, "the file could not be read as TOML", {}, {}});
         Utility::LogDebug(fmt::format("{}: Exception: Unknown Error.\n{}", PluginName, FailureNotice()));
     }
 }
 
-void ReadIniFile() {
+// A read whose file changed between the looks before and after it (an editor saving in place):
+// its text may be the start of one file and the end of another.
+bool ReadWhole(const Platform::FileRead& read) {
+    // The kernel's own files report a size of 0 and still hold text.
+    const bool sizeHolds = read.text.size() == read.after.size || (read.before.size == 0 && read.after.size == 0);
+    return read.before == read.after && sizeHolds;
+}
+
+inline constexpr int readTries = 3;
+
+// The file's bytes, read until a read sees it whole: a file being saved is read again at once.
+Platform::FileRead ReadSettingsFile(const std::filesystem::path& path, int& tries) {
+    Platform::FileRead read;
+    for (tries = 1;; ++tries) {
+        read = Platform::ReadSmallFile(path, maxFileBytes);
+        if (read.status != Platform::FileReadStatus::Read || ReadWhole(read) || tries == readTries) {
+            return read;
+        }
+    }
+}
+
+Problem ReadProblem(const Platform::FileRead& read, bool whole) {
+    using Platform::FileReadStatus;
+    switch (read.status) {
+    case FileReadStatus::NotAFile:
+        return {0, 0, fmt::format("{} is {}, not a file", PathText(), read.detail),
+                fmt::format("the plugin reads its settings from a file of that name: remove the {} or rename it",
+                            read.detail.substr(read.detail.find(' ') + 1)),
+                {}};
+    case FileReadStatus::InUse:
+        return {0, 0, "the file is in use by another program that lets no one else read it",
+                "close it in that program (an editor, a sync tool, a virus scanner); the plugin tries again for a few "
+                "seconds, then at the next pause",
+                {}};
+    case FileReadStatus::Denied:
+        return {0, 0, "you may not read the file (access denied)", "give your Windows user the right to read it", {}};
+    case FileReadStatus::TooLarge:
+        return GuardProblem(fmt::format("File is larger than {} bytes, the most a settings file may hold", maxFileBytes));
+    case FileReadStatus::Read:
+        if (!whole) {
+            return {0, 0, "the file changed while it was read (it was being saved)",
+                    "the plugin reads it again in a moment, or at the next pause", {}};
+        }
+        break;
+    default:
+        break;
+    }
+    return {0, 0, fmt::format("the file could not be read ({})", LogText(read.detail)), {}, {}};
+}
+
+// Whether a failed read is worth trying again on the next passes.
+bool Passing(const Platform::FileRead& read, bool whole) {
+    return read.status == Platform::FileReadStatus::InUse || (read.status == Platform::FileReadStatus::Read && !whole);
+}
+
+// Takes what the read found: the lines of a file present or not, and its text parsed when it was
+// read whole.
+void ReadIniFile(const Platform::FileRead& read, bool whole) {
     FileState& state = File();
-    const std::filesystem::path path(PathText());
-    // A test that fails for another reason than absence (access denied and the like) counts as absence.
-    std::error_code error;
-    const std::filesystem::file_status status = std::filesystem::status(path, error);
-    if (error || !std::filesystem::exists(status)) {
+    if (read.status == Platform::FileReadStatus::Missing) {
         Utility::LogInfo(fmt::format("path:{} not found", PathText()));
         state.iniFileUnusable = true;
         return;
     }
     state.iniFileUnusable = false;
     Utility::LogDebug(fmt::format("{}: path={}", PluginName, PathText()));
-    ParseIniText([&] { return ReadWholeFile(path, std::filesystem::is_directory(status)); });
-}
-
-void ReadIniText(std::string_view text) {
-    File().iniFileUnusable = false;
-    Utility::LogDebug(fmt::format("{}: path={}", PluginName, PathText()));
-    ParseIniText([&] { return text; });
+    if (whole) {
+        ParseIniText(read.text);
+        return;
+    }
+    // The file is there but was not read whole: nothing of it is used, and it is no editing
+    // mistake, but for a file too large to be a settings file.
+    state.iniFileUnusable = true;
+    state.verdict.problems.push_back(ReadProblem(read, whole));
+    if (read.status == Platform::FileReadStatus::TooLarge && Utility::DebugOn()) {
+        Utility::LogDebug(fmt::format("{}: Exception: File is larger than {} bytes, the most a settings file may hold\n{}",
+                                      PluginName, maxFileBytes, FailureNotice()));
+    }
 }
 
 // The section's table in the document, or null when the file has no table of that name.
@@ -143,14 +214,19 @@ const toml::table* FileSection(std::string_view section) {
 }
 
 // The key's text in the section: empty unless the section holds the key as a string.
-std::string_view FileText(const toml::table* section, std::string_view key) {
+struct FileValue {
+    std::string_view text;
+    const toml::node* node = nullptr;
+};
+
+FileValue FileText(const toml::table* section, std::string_view key) {
     const toml::node* value = section ? section->get(key) : nullptr;
     const toml::value<std::string>* text = value ? value->as_string() : nullptr;
     if (!text) {
         return {};
     }
     const std::string_view whole = text->get();
-    return whole.substr(0, whole.find('\0'));
+    return {whole.substr(0, whole.find('\0')), value};
 }
 
 // Lines about values are built only when their gate will write them: a reload at a quiet level
@@ -171,15 +247,24 @@ void Trace(std::string_view section, std::string_view key, std::string_view text
                                   PluginName, section, key, LogText(text), shown()));
 }
 
+// Settings that the speed manager copies when it initialises: a change acts after the next
+// loading screen, not at the next use.
+bool CopiedAtInitialisation(std::string_view key) {
+    return key == Keys::SlidingBonusCount.Row().key || key == Keys::EsmNotLoadCheckOn.Row().key;
+}
+
 // The values this load puts in force: the set in force, copied at the first value the file
 // changes. A reload of a file that changes nothing (the usual pause) copies and publishes nothing.
 class Changes {
   public:
-    explicit Changes(const Values& current) : current_(current) {}
+    Changes(const Values& current, Verdict& verdict, bool reload)
+        : current_(current), verdict_(verdict), reload_(reload) {}
 
     const Section& Current(std::size_t section) const { return current_.sections[section]; }
+    Verdict& TheVerdict() const { return verdict_; }
 
-    template <class T> void Store(Table<T> Section::*table, std::size_t section, const std::string& key, T value) {
+    template <class T>
+    void Store(Table<T> Section::*table, std::size_t section, const std::string& key, T value, const toml::node& node) {
         const T& current = (Current(section).*table).find(key)->second;
         if (Same(current, value)) {
             return;
@@ -188,6 +273,13 @@ class Changes {
             next_ = std::make_shared<Values>(current_);
         }
         (next_->sections[section].*table).find(key)->second = std::move(value);
+        ++verdict_.changed;
+        if (reload_ && CopiedAtInitialisation(key)) {
+            verdict_.actLater.push_back(RowOf(key).key);
+            verdict_.notes.push_back({static_cast<std::uint32_t>(node.source().begin.line),
+                                      static_cast<std::uint32_t>(node.source().begin.column),
+                                      fmt::format("{} changed", key), "it acts after the next loading screen", {}});
+        }
     }
 
     std::shared_ptr<Values> Take() { return std::move(next_); }
@@ -203,6 +295,8 @@ class Changes {
     }
 
     const Values& current_;
+    Verdict& verdict_;
+    bool reload_;
     std::shared_ptr<Values> next_;
 };
 
@@ -214,40 +308,52 @@ struct SectionLoad {
     const toml::table* file;
 };
 
+void Refused(const SectionLoad& at, const FileValue& value, std::string brief, std::string advice) {
+    Verdict& verdict = at.changes.TheVerdict();
+    ++verdict.refused;
+    verdict.problems.push_back({static_cast<std::uint32_t>(value.node->source().begin.line),
+                                static_cast<std::uint32_t>(value.node->source().begin.column), std::move(brief),
+                                std::move(advice), {}});
+}
+
 void ReadBoolSetting(const SectionLoad& at, const std::string& key) {
-    const std::string_view text = FileText(at.file, key);
-    if (text.empty()) {
+    const FileValue value = FileText(at.file, key);
+    if (value.text.empty()) {
         return;
     }
-    const bool value = text == "True" || text == "true";
-    at.changes.Store(&Section::bools, at.index, key, value);
-    Trace(at.name, key, text, value);
+    const bool on = value.text == "True" || value.text == "true";
+    at.changes.Store(&Section::bools, at.index, key, on, *value.node);
+    Trace(at.name, key, value.text, on);
 }
 
 void ReadStringSetting(const SectionLoad& at, const std::string& key) {
-    const std::string_view text = FileText(at.file, key);
-    if (text.empty()) {
+    const FileValue value = FileText(at.file, key);
+    if (value.text.empty()) {
         return;
     }
-    if (!Accepts(RowOf(key).text, text)) {
+    const TextRule& rule = RowOf(key).text;
+    if (!Accepts(rule, value.text)) {
         if (Utility::InfoOn()) {
             Utility::LogInfo(
                 fmt::format("can't accept value:{} for console command in Category:{}, SettingName:{}",
-                            LogText(text), at.name, key));
+                            LogText(value.text), at.name, key));
         }
+        Refused(at, value, fmt::format("{} \"{}\" is refused", key, LogText(value.text)),
+                fmt::format("it must be {}; the earlier value stays", rule.documented));
         return;
     }
     const std::string& current = at.changes.Current(at.index).strings.find(key)->second;
-    if (current != text) {
-        at.changes.Store(&Section::strings, at.index, key, std::string(text));
+    if (current != value.text) {
+        at.changes.Store(&Section::strings, at.index, key, std::string(value.text), *value.node);
     }
-    Trace(at.name, key, text, text);
+    Trace(at.name, key, value.text, value.text);
 }
 
 template <class T, class Parse>
 void ReadNumberSetting(const SectionLoad& at, Table<T> Section::*table, const std::string& key,
                        std::string_view typeName, Parse parse) {
-    const std::string_view text = FileText(at.file, key);
+    const FileValue value = FileText(at.file, key);
+    const std::string_view text = value.text;
     if (text.empty()) {
         return;
     }
@@ -260,11 +366,13 @@ void ReadNumberSetting(const SectionLoad& at, Table<T> Section::*table, const st
                         fmt::format("can't accept value:{} to {} in Category:{}, SettingName:{}, must be {}",
                                     LogText(text), typeName, at.name, key, rule.refusal));
                 }
+                Refused(at, value, fmt::format("{} \"{}\" is refused", key, LogText(text)),
+                        fmt::format("it must be {}; the earlier value stays", rule.refusal));
                 return;
             }
-            const T value = static_cast<T>(*parsed);
-            at.changes.Store(table, at.index, key, value);
-            Trace(at.name, key, text, value);
+            const T number = static_cast<T>(*parsed);
+            at.changes.Store(table, at.index, key, number, *value.node);
+            Trace(at.name, key, text, number);
             return;
         }
     } catch (const std::exception&) {
@@ -274,6 +382,11 @@ void ReadNumberSetting(const SectionLoad& at, Table<T> Section::*table, const st
         Utility::LogInfo(fmt::format("can't parse value:{} to {} in Category:{}, SettingName:{}",
                                      LogText(text), typeName, at.name, key));
     }
+    Refused(at, value, fmt::format("{} \"{}\" is not a number", key, LogText(text)),
+            typeName == "int" ? fmt::format("write a whole number from {} to {}; the earlier value stays",
+                                            std::numeric_limits<std::int32_t>::min(),
+                                            std::numeric_limits<std::int32_t>::max())
+                              : "write a number such as \"1.05\"; the earlier value stays");
 }
 
 void ReadIntSetting(const SectionLoad& at, const std::string& key) {
@@ -284,34 +397,118 @@ void ReadFloatSetting(const SectionLoad& at, const std::string& key) {
     ReadNumberSetting(at, &Section::floats, key, "float", ParseFloatText);
 }
 
-template <class ReadSource> void RunLoad(ReadSource readSource) noexcept {
+void ReadKeys(Verdict& verdict, bool reload) {
+    // Built apart from the values in force and swapped in whole: readers never wait for the file.
+    Changes changes(Published(), verdict, reload);
+    for (std::size_t i = 0; i < settingSections.size(); ++i) {
+        const SectionLoad at{changes, i, settingSections[i], FileSection(settingSections[i])};
+        const Section& current = changes.Current(i);
+        for (const auto& entry : current.bools) {
+            ReadBoolSetting(at, entry.first);
+        }
+        for (const auto& entry : current.strings) {
+            ReadStringSetting(at, entry.first);
+        }
+        for (const auto& entry : current.ints) {
+            ReadIntSetting(at, entry.first);
+        }
+        for (const auto& entry : current.floats) {
+            ReadFloatSetting(at, entry.first);
+        }
+    }
+    if (auto next = changes.Take()) {
+        Publish(std::move(next));
+    }
+}
+
+// Waiting retries of a file that was in use or being saved, counted in the worker's sleeps.
+struct Retries {
+    std::atomic<bool> wanted{false};
+    std::atomic<std::int64_t> leftMilliseconds{0};
+    int tries = 0; // under the load mutex
+};
+
+Retries& Retry() {
+    static Retries retries;
+    return retries;
+}
+
+// The verdict's lines after the lines of the load itself, then what the game is told.
+void Tell(LoadKind kind, int tries) {
+    FileState& state = File();
+    Verdict& verdict = state.verdict;
+    std::stable_sort(verdict.problems.begin(), verdict.problems.end(),
+                     [](const Problem& a, const Problem& b) { return a.line < b.line; });
+    const bool logged = Utility::InfoOn();
+    std::vector<std::string> lines;
+    lines.reserve(verdict.problems.size());
+    for (const Problem& problem : verdict.problems) {
+        lines.push_back(DiagnosticLine(problem));
+    }
+    if (logged) {
+        for (const std::string& line : lines) {
+            Utility::LogInfo(line);
+        }
+        for (const Problem& note : verdict.notes) {
+            Utility::LogInfo(DiagnosticLine(note));
+        }
+        if (kind == LoadKind::Retry) {
+            Utility::LogInfo(fmt::format("{}: read on try {} after it was in use or being saved", settingsFileName, tries));
+        }
+        Utility::LogInfo(ClosingLine(verdict));
+    }
+    const bool reload = kind == LoadKind::Reload || (kind == LoadKind::Retry && state.retried == LoadKind::Reload);
+    const bool noticesOn = Published().Get(Keys::SettingsNoticeOn);
+    auto notice = NoticeText(verdict, reload, lines == state.lastProblems, logged);
+    if (notice && noticesOn) {
+        PostNotice(std::move(*notice));
+    } else if (kind == LoadKind::Retry) {
+        // The notice of the failed try is no longer true.
+        TakeNotice();
+    }
+    state.lastProblems = std::move(lines);
+}
+
+inline constexpr std::int64_t retryMilliseconds = 5000;
+
+using ReadSource = std::function<Platform::FileRead(int& tries)>;
+
+void RunLoad(LoadKind kind, const ReadSource& readSource) noexcept {
     try {
         std::lock_guard lock(LoadMutex());
-        readSource();
-        // Built apart from the values in force and swapped in whole: readers never wait for the file.
-        // An unusable file gives the key readers nothing to take, so they are not even asked.
-        if (!File().iniFileUnusable) {
-            Changes changes(Published());
-            for (std::size_t i = 0; i < settingSections.size(); ++i) {
-                const SectionLoad at{changes, i, settingSections[i], FileSection(settingSections[i])};
-                const Section& current = changes.Current(i);
-                for (const auto& entry : current.bools) {
-                    ReadBoolSetting(at, entry.first);
-                }
-                for (const auto& entry : current.strings) {
-                    ReadStringSetting(at, entry.first);
-                }
-                for (const auto& entry : current.ints) {
-                    ReadIntSetting(at, entry.first);
-                }
-                for (const auto& entry : current.floats) {
-                    ReadFloatSetting(at, entry.first);
-                }
+        FileState& state = File();
+        Retries& retry = Retry();
+        if (kind == LoadKind::Retry && !retry.wanted.load()) {
+            return;
+        }
+        int tries = 0;
+        const Platform::FileRead read = readSource(tries);
+        const bool whole = read.status == Platform::FileReadStatus::Read && ReadWhole(read);
+        const bool again = Passing(read, whole);
+        if (kind == LoadKind::Retry) {
+            ++retry.tries;
+            // Still in use: the earlier try already said so.
+            if (again) {
+                return;
             }
-            if (auto next = changes.Take()) {
-                Publish(std::move(next));
+            retry.wanted.store(false);
+        } else {
+            kind = state.loadedOnce ? LoadKind::Reload : LoadKind::Start;
+            retry.wanted.store(again);
+            if (again) {
+                retry.leftMilliseconds.store(retryMilliseconds);
+                retry.tries = 1;
+                state.retried = kind;
             }
         }
+        state.loadedOnce = true;
+        state.verdict = Verdict{};
+        ReadIniFile(read, whole);
+        // An unusable file gives the key readers nothing to take, so they are not even asked.
+        if (!state.iniFileUnusable) {
+            ReadKeys(state.verdict, kind == LoadKind::Reload || (kind == LoadKind::Retry && state.retried == LoadKind::Reload));
+        }
+        Tell(kind, retry.tries);
         // What GetLogLevel would read now, taken without passing the readers' guard.
         logLevel.store(Published().Get(Keys::LogLevel));
     } catch (...) {
@@ -319,14 +516,43 @@ template <class ReadSource> void RunLoad(ReadSource readSource) noexcept {
     }
 }
 
+Platform::FileRead ReadTheFile(int& tries) {
+    return ReadSettingsFile(std::filesystem::path(PathText()), tries);
+}
+
 } // namespace
 
 void Load() noexcept {
-    RunLoad(ReadIniFile);
+    RunLoad(LoadKind::Start, ReadTheFile);
 }
 
 void LoadFromText(std::string_view text) noexcept {
-    RunLoad([text] { ReadIniText(text); });
+    RunLoad(LoadKind::Start, [text](int& tries) {
+        tries = 1;
+        Platform::FileRead read;
+        read.status = Platform::FileReadStatus::Read;
+        read.text = std::string(text);
+        read.before.size = read.after.size = text.size();
+        return read;
+    });
+}
+
+void RetryWaiting(std::uint32_t sleptMilliseconds) noexcept {
+    Retries& retry = Retry();
+    if (!retry.wanted.load()) {
+        return;
+    }
+    // A pass of no sleep still counts, so that the tries end.
+    const std::int64_t left = retry.leftMilliseconds.fetch_sub(std::max<std::int64_t>(sleptMilliseconds, 1)) -
+                              std::max<std::int64_t>(sleptMilliseconds, 1);
+    if (left <= 0) {
+        if (retry.wanted.exchange(false)) {
+            Utility::LogInfo(fmt::format("{}: still not readable after {} seconds: it is read again at the next pause",
+                                         settingsFileName, retryMilliseconds / 1000));
+        }
+        return;
+    }
+    RunLoad(LoadKind::Retry, ReadTheFile);
 }
 
 } // namespace Settings

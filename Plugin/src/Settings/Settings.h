@@ -48,6 +48,9 @@ void EnsureDefaults();
 // Reads Data/SFSE/Plugins/Zephyrun.ini under the current directory into the store and sets logLevel
 // from LogLevel. Never throws: it runs inside the game's event dispatch.
 void Load() noexcept;
+// On each pass of the worker, with the length of its sleep: a file that was in use or being saved
+// at the last load is read again, for a few seconds of passes. Quiet until it can be read.
+void RetryWaiting(std::uint32_t sleptMilliseconds) noexcept;
 // The same load with the text standing in for the file's content, as if the file were present
 // (for the fuzzer and the benchmark).
 void LoadFromText(std::string_view text) noexcept;

@@ -70,6 +70,7 @@ inline constexpr Setting settingsTable[] = {
     FloatSetting(majorSection, "FirstJumpMultiplier", "3.0", Rules::jumpFactor),
     BoolSetting(minorSection, "FxWwiseEffectOn", "true"),
     StringSetting(minorSection, "FxWwiseEffectID", "OBJ_MQ104B_Computer_Repair", Rules::soundName),
+    BoolSetting(minorSection, "SettingsNoticeOn", "true"),
     IntSetting(minorSection, "TimePerFrame", "50", Rules::frameTime),
     IntSetting(debugSection, "LogLevel", "0", Rules::anyWholeNumber),
 };

@@ -26,6 +26,7 @@ const std::vector<KnownSetting>& KnownSettings() {
         {"GeneralMajor", "FirstJumpMultiplier", "3.0", 'f'},
         {"GeneralMinor", "FxWwiseEffectOn", "true", 'b'},
         {"GeneralMinor", "FxWwiseEffectID", "OBJ_MQ104B_Computer_Repair", 's'},
+        {"GeneralMinor", "SettingsNoticeOn", "true", 'b'},
         {"GeneralMinor", "TimePerFrame", "50", 'i'},
         {"Debug", "LogLevel", "0", 'i'},
     };

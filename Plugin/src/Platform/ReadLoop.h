@@ -1,0 +1,39 @@
+#pragma once
+// The read loop of a small file, shared by both platforms: they differ only in their read call.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace Platform {
+
+// Reads on past the reported size, up to one byte over the bound: a file that grew is seen whole
+// or seen too large, and a reported 0 (the kernel's own files) does not mean empty. `readSome`
+// reads into (data, room) and returns the bytes read, 0 at the end, negative on failure.
+template <class ReadSome>
+bool ReadUpTo(std::string& text, std::uint64_t reported, std::size_t maxBytes, ReadSome readSome) {
+    const std::size_t room = maxBytes + 1;
+    text.resize(static_cast<std::size_t>(std::min<std::uint64_t>(room, reported + 1)));
+    std::size_t got = 0;
+    for (;;) {
+        if (got == text.size()) {
+            if (got == room) {
+                break;
+            }
+            text.resize(std::min(room, got * 2 + 64));
+        }
+        const long long n = readSome(text.data() + got, text.size() - got);
+        if (n < 0) {
+            return false;
+        }
+        if (n == 0) {
+            break;
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    text.resize(got);
+    return true;
+}
+
+} // namespace Platform
