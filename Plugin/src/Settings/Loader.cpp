@@ -16,6 +16,7 @@
 #include <atomic>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <vector>
 #include <bit>
 #include <cstdint>
@@ -130,9 +131,10 @@ void ParseIniText(std::string_view text) {
 // A read whose file changed between the looks before and after it (an editor saving in place):
 // its text may be the start of one file and the end of another.
 bool ReadWhole(const Platform::FileRead& read) {
-    // The kernel's own files report a size of 0 and still hold text.
-    const bool sizeHolds = read.text.size() == read.after.size || (read.before.size == 0 && read.after.size == 0);
-    return read.before == read.after && sizeHolds;
+    // A text longer than the file says it is counts as changed too, though the kernel's own files
+    // (reporting a size of 0) then never read whole: a file emptied again by the next save looks
+    // the same.
+    return read.before == read.after && read.text.size() == read.after.size;
 }
 
 inline constexpr int readTries = 3;
@@ -382,11 +384,10 @@ void ReadNumberSetting(const SectionLoad& at, Table<T> Section::*table, const st
         Utility::LogInfo(fmt::format("can't parse value:{} to {} in Category:{}, SettingName:{}",
                                      LogText(text), typeName, at.name, key));
     }
+    const std::string_view words = RowOf(key).number.documented;
     Refused(at, value, fmt::format("{} \"{}\" is not a number", key, LogText(text)),
-            typeName == "int" ? fmt::format("write a whole number from {} to {}; the earlier value stays",
-                                            std::numeric_limits<std::int32_t>::min(),
-                                            std::numeric_limits<std::int32_t>::max())
-                              : "write a number such as \"1.05\"; the earlier value stays");
+            fmt::format("write {}{}{}; the earlier value stays", typeName == "int" ? "a whole number" : "a number",
+                        words.empty() ? (typeName == "int" ? "" : " such as 1.5") : ", ", words));
 }
 
 void ReadIntSetting(const SectionLoad& at, const std::string& key) {
@@ -425,7 +426,8 @@ void ReadKeys(Verdict& verdict, bool reload) {
 struct Retries {
     std::atomic<bool> wanted{false};
     std::atomic<std::int64_t> leftMilliseconds{0};
-    int tries = 0; // under the load mutex
+    int tries = 0;                     // under the load mutex
+    std::optional<std::string> notice; // told only if the tries give up; under the load mutex
 };
 
 Retries& Retry() {
@@ -458,13 +460,15 @@ void Tell(LoadKind kind, int tries) {
         Utility::LogInfo(ClosingLine(verdict));
     }
     const bool reload = kind == LoadKind::Reload || (kind == LoadKind::Retry && state.retried == LoadKind::Reload);
-    const bool noticesOn = Published().Get(Keys::SettingsNoticeOn);
     auto notice = NoticeText(verdict, reload, lines == state.lastProblems, logged);
-    if (notice && noticesOn) {
+    if (!Published().Get(Keys::SettingsNoticeOn)) {
+        notice.reset();
+    }
+    // A file in use for a moment is no news for the player: told only if it stays so.
+    if (Retry().wanted.load()) {
+        Retry().notice = std::move(notice);
+    } else if (notice) {
         PostNotice(std::move(*notice));
-    } else if (kind == LoadKind::Retry) {
-        // The notice of the failed try is no longer true.
-        TakeNotice();
     }
     state.lastProblems = std::move(lines);
 }
@@ -546,9 +550,17 @@ void RetryWaiting(std::uint32_t sleptMilliseconds) noexcept {
     const std::int64_t left = retry.leftMilliseconds.fetch_sub(std::max<std::int64_t>(sleptMilliseconds, 1)) -
                               std::max<std::int64_t>(sleptMilliseconds, 1);
     if (left <= 0) {
-        if (retry.wanted.exchange(false)) {
-            Utility::LogInfo(fmt::format("{}: still not readable after {} seconds: it is read again at the next pause",
-                                         settingsFileName, retryMilliseconds / 1000));
+        try {
+            std::lock_guard lock(LoadMutex());
+            if (retry.wanted.exchange(false)) {
+                Utility::LogInfo(fmt::format("{}: still not readable after {} seconds: it is read again at the next pause",
+                                             settingsFileName, retryMilliseconds / 1000));
+                if (retry.notice) {
+                    PostNotice(std::move(*retry.notice));
+                }
+            }
+        } catch (...) {
+            // Out of memory for the line: the tries end all the same.
         }
         return;
     }

@@ -177,25 +177,25 @@ constexpr std::array<Invisible, 6> invisibles{{
 constexpr std::array<std::string_view, 7> curlyQuotes{"\u201c", "\u201d", "\u201e", "\u2018", "\u2019", "\u00ab",
                                                       "\u00bb"};
 
-// The invisible character of the line, named, with its column; nothing when it holds none. A tab
-// counts only inside a key's name, where it splits the name.
+// The invisible character of the line, named where it stands, with its column; nothing when it holds
+// none. A tab counts only inside a key's name, where it splits the name.
 std::optional<std::pair<std::string, std::uint32_t>> InvisibleOn(std::string_view line) {
     for (std::size_t i = 0; i < line.size(); ++i) {
         const auto byte = static_cast<unsigned char>(line[i]);
         const auto column = static_cast<std::uint32_t>(i + 1);
         for (const Invisible& candidate : invisibles) {
             if (line.substr(i, candidate.bytes.size()) == candidate.bytes) {
-                return std::pair{std::string(candidate.name), column};
+                return std::pair{fmt::format("{} stands on the line", candidate.name), column};
             }
         }
         if ((byte < 0x20 && line[i] != '\t') || byte == 0x7F) {
-            return std::pair{fmt::format("an invisible control character (U+{:04X})", byte), column};
+            return std::pair{fmt::format("an invisible control character (U+{:04X}) stands on the line", byte), column};
         }
     }
     const KeyLine parts = SplitKeyLine(line);
     const std::size_t tab = parts.key.find('\t');
     if (parts.hasEquals && tab != std::string_view::npos) {
-        return std::pair{std::string("a tab inside the name"),
+        return std::pair{std::string("a tab stands inside the name"),
                          static_cast<std::uint32_t>(parts.key.data() - line.data() + tab + 1)};
     }
     return std::nullopt;
@@ -214,7 +214,7 @@ std::optional<Problem> PlainMistake(std::string_view text, std::uint32_t lineNum
     Problem problem{lineNumber, 0, {}, {}, {}};
     if (const auto invisible = InvisibleOn(line)) {
         problem.column = invisible->second;
-        problem.brief = fmt::format("{} stands on the line", invisible->first);
+        problem.brief = invisible->first;
         problem.advice = "delete it, or retype the line";
         return problem;
     }
@@ -242,7 +242,7 @@ std::optional<Problem> PlainMistake(std::string_view text, std::uint32_t lineNum
         problem.advice = "comments begin with # in this file (it is TOML, whatever its name says)";
         return problem;
     }
-    if (Contains(description, "cannot redefine existing table")) {
+    if (Contains(description, "cannot redefine existing table '")) {
         const std::string_view name = Between(description, "table '", '\'');
         const std::uint32_t first = EarlierLine(text, lineNumber, name, {});
         problem.brief = first ? fmt::format("the table [{}] is given twice (first on line {})", Shown(name), first)
@@ -250,7 +250,7 @@ std::optional<Problem> PlainMistake(std::string_view text, std::uint32_t lineNum
         problem.advice = fmt::format("put all its settings under one [{}]", Shown(name));
         return problem;
     }
-    if (Contains(description, "cannot redefine existing")) {
+    if (Contains(description, "cannot redefine existing") && !Between(description, " '", '\'').empty()) {
         const std::string_view name = Between(description, " '", '\'');
         const std::uint32_t first = EarlierLine(text, lineNumber, table, name);
         problem.brief = first ? fmt::format("{} is given twice (first on line {})", Shown(name), first)

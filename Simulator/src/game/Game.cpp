@@ -248,9 +248,15 @@ struct MenuOpenCloseEvent {
 };
 static_assert(offsetof(MenuOpenCloseEvent, opening) == 8);
 
+// Set while the game hands a menu event to the sinks: the console is no function to call from there.
+thread_local bool insideMenuDispatch = false;
+
 void RunConsoleCommand(void* first, const char* line) {
     if (first != nullptr) {
         TheRecorder().Add(Kind::Problem, "RunConsoleCommand: first argument is not null");
+    }
+    if (insideMenuDispatch) {
+        TheRecorder().Add(Kind::Problem, "RunConsoleCommand called from inside a menu event handler");
     }
     std::string text = line ? line : "";
     TheRecorder().Add(Kind::Console, text);
@@ -503,7 +509,9 @@ void DeliverEvent(const MenuEvent& event) {
         using Handler = std::uint32_t (*)(void*, const MenuOpenCloseEvent*, void*);
         auto vtable = Load<void* const*>(sink, 0);
         auto handler = reinterpret_cast<Handler>(vtable[1]);
+        insideMenuDispatch = true;
         std::uint32_t result = handler(sink, &record, source);
+        insideMenuDispatch = false;
         if (result != 0) {
             TheRecorder().Add(Kind::Problem,
                               "menu event sink returned " + std::to_string(result) + ", not 0");

@@ -78,6 +78,8 @@ std::string EditText(const SettingsEdit& edit) {
         return "settings file deleted";
     case SettingsEdit::Kind::Folder:
         return "a folder at the settings path";
+    case SettingsEdit::Kind::Fifo:
+        return "a pipe at the settings path";
     case SettingsEdit::Kind::Write:
         break;
     }
@@ -86,14 +88,32 @@ std::string EditText(const SettingsEdit& edit) {
 
 void ApplyEdit(const SettingsEdit& edit) {
     std::error_code error;
-    // A folder left by an earlier frame goes first; a file is rewritten in place.
-    if (edit.kind != SettingsEdit::Kind::Write || fs::is_directory(SettingsPath, error)) {
+    // A folder or pipe left by an earlier frame goes first (a pipe would hold the write until a
+    // reader comes); a file is rewritten in place.
+    const fs::file_status status = fs::symlink_status(SettingsPath, error);
+    if (edit.kind != SettingsEdit::Kind::Write || (fs::exists(status) && !fs::is_regular_file(status))) {
         fs::remove_all(SettingsPath, error);
     }
     if (edit.kind == SettingsEdit::Kind::Write) {
         WriteText(SettingsPath, edit.bytes);
     } else if (edit.kind == SettingsEdit::Kind::Folder) {
         fs::create_directory(SettingsPath, error);
+    } else if (edit.kind == SettingsEdit::Kind::Fifo && !Os::MakePipe(SettingsPath)) {
+        TheRecorder().Add(Kind::Host, "note", "no pipe can be made at the settings path here");
+    }
+}
+
+// Another program holding the settings file without sharing it, from the frames that say so.
+void HoldSettings(bool held) {
+    static bool holding = false;
+    if (held == holding) {
+        return;
+    }
+    holding = held;
+    if (!held) {
+        Os::ReleaseFile();
+    } else if (!Os::HoldFile(SettingsPath)) {
+        TheRecorder().Add(Kind::Host, "note", "the settings file cannot be held without sharing here");
     }
 }
 
@@ -129,6 +149,9 @@ std::string StateSummary(const FrameState& state) {
     }
     if (!state.menuManager) {
         text += " | no menu manager";
+    }
+    if (state.iniHeld) {
+        text += " | settings file held without sharing";
     }
     return text;
 }
@@ -323,8 +346,10 @@ class Run {
 
     void ApplyState(const Frame& frame, int number) {
         if (frame.ini) {
+            HoldSettings(false);
             ApplyEdit(*frame.ini);
         }
+        HoldSettings(frame.state.iniHeld);
         Game::ApplyFrame(frame.state);
         Lockstep::SetInput(frame.state, number);
         TheRecorder().Add(Kind::Frame,

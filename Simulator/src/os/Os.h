@@ -17,6 +17,15 @@ std::vector<std::string> Arguments(int argc, char** argv);
 // std::fopen for a UTF-8 path.
 std::FILE* OpenFile(const std::string& path, const char* mode);
 
+// Holds the file open the way a program does that lets no one else open it (Windows: no sharing);
+// false where the system has no such thing (POSIX) or the file cannot be opened. Released by
+// ReleaseFile, at most one file at a time.
+bool HoldFile(const std::string& path);
+void ReleaseFile();
+
+// A named pipe at the path (POSIX); false where the system makes none there.
+bool MakePipe(const std::string& path);
+
 // The narrow text encoding of the process (Windows: its ANSI code page), for the transcript.
 std::string NarrowEncoding();
 

@@ -29,6 +29,17 @@ std::FILE* OpenFile(const std::string& path, const char* mode) {
     return std::fopen(path.c_str(), mode);
 }
 
+// No sharing modes here: a program cannot keep others from reading a file.
+bool HoldFile(const std::string&) {
+    return false;
+}
+
+void ReleaseFile() {}
+
+bool MakePipe(const std::string& path) {
+    return ::mkfifo(path.c_str(), 0600) == 0;
+}
+
 std::string NarrowEncoding() {
     return "UTF-8 (file names are bytes)";
 }

@@ -80,6 +80,28 @@ std::FILE* OpenFile(const std::string& path, const char* mode) {
     return ::_wfopen(Wide(path).c_str(), Wide(mode).c_str());
 }
 
+namespace {
+HANDLE heldFile = INVALID_HANDLE_VALUE;
+}
+
+bool HoldFile(const std::string& path) {
+    ReleaseFile();
+    heldFile = ::CreateFileW(Wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+    return heldFile != INVALID_HANDLE_VALUE;
+}
+
+void ReleaseFile() {
+    if (heldFile != INVALID_HANDLE_VALUE) {
+        ::CloseHandle(heldFile);
+        heldFile = INVALID_HANDLE_VALUE;
+    }
+}
+
+bool MakePipe(const std::string&) {
+    return false;
+}
+
 std::string NarrowEncoding() {
     return "ANSI code page " + std::to_string(::GetACP());
 }

@@ -69,6 +69,7 @@ struct FrameState {
     std::map<std::string, float> globalOverrides; // editor ID -> value, wins over the script
     bool player = true;
     bool menuManager = true;
+    bool iniHeld = false; // the settings file is held open by another program that shares nothing
     std::set<std::string> openMenus;
     bool operator==(const FrameState&) const = default;
 };
@@ -92,7 +93,7 @@ struct FrameOutput {
 
 // What stands at the settings path from a frame on.
 struct SettingsEdit {
-    enum class Kind { Write, Delete, Folder };
+    enum class Kind { Write, Delete, Folder, Fifo };
     Kind kind = Kind::Write;
     std::string bytes;  // the file's contents, byte for byte
     std::string origin; // the case file the bytes come from, for the transcript

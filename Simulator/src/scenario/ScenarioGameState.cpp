@@ -24,7 +24,9 @@ const std::vector<const char*> frameStateKeys = {"at",
                                                  "menu_manager",
                                                  "ini",
                                                  "ini_delete",
-                                                 "ini_folder"};
+                                                 "ini_folder",
+                                                 "ini_fifo",
+                                                 "ini_held"};
 
 namespace {
 
@@ -196,6 +198,14 @@ void SettingsFile(Step& step) {
             step.frame.ini = SettingsEdit{SettingsEdit::Kind::Folder, {}, {}};
         }
     }
+    if (auto* n = step.table.get("ini_fifo")) {
+        if (step.reader.Bool(*n, "ini_fifo")) {
+            step.frame.ini = SettingsEdit{SettingsEdit::Kind::Fifo, {}, {}};
+        }
+    }
+    if (auto* n = step.table.get("ini_held")) {
+        step.Carry(&FrameState::iniHeld, step.reader.Bool(*n, "ini_held"));
+    }
 }
 
 } // namespace
@@ -210,11 +220,12 @@ FrameState ParseGame(const Reader& reader, const toml::table& root, Scenario& sc
     const toml::table& t = reader.Table(*n, "[game] is a table");
     reader.CheckKeys(t,
                      {"player", "menu_manager", "menus_open", "globals_absent", "globals_wrong_type",
-                      "speedmult", "fallspeedmult", "jump_mult", "menu_manager_moves"},
+                      "speedmult", "fallspeedmult", "jump_mult", "menu_manager_moves", "ini_held"},
                      "[game]");
     reader.Read(t, "menu_manager_moves", scenario.menuManagerMoves);
     reader.Read(t, "player", initial.player);
     reader.Read(t, "menu_manager", initial.menuManager);
+    reader.Read(t, "ini_held", initial.iniHeld);
     reader.Read(t, "menus_open", initial.openMenus);
     reader.Read(t, "globals_absent", scenario.globalsAbsent);
     reader.Read(t, "globals_wrong_type", scenario.globalsWrongType);
