@@ -57,6 +57,11 @@ TEST(SettingsSaveRace, ASaveDuringTheReadNeverMixesTwoFiles) {
         for (int i = 1; !stop.load(); ++i) {
             save(files[i % 2]);
             saves.fetch_add(1);
+            // Bursts of saves and a breath between them, so that some reads fall between two saves
+            // even where a read is slow (under wine), after either file in turn.
+            if (i % 7 == 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
         }
     });
     int loads = 0, mixed = 0;
