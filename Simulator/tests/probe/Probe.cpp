@@ -14,7 +14,9 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #ifdef _WIN32
 // windows.h first: the others build on it.
@@ -187,8 +189,13 @@ struct Sink {
     void* const* vtable;
 };
 void DestroySink(Sink*) {}
+// The console is no function to call from a menu handler: the events seen are sent by the next pass.
+std::mutex menuLinesMutex;
+std::vector<std::string> menuLines;
+
 std::uint32_t OnMenu(Sink*, const Event* event, void*) {
-    Console("probe: menu " + Text(event->name) + (event->opening ? " opening" : " closing"));
+    std::lock_guard lock(menuLinesMutex);
+    menuLines.push_back("probe: menu " + Text(event->name) + (event->opening ? " opening" : " closing"));
     return 0;
 }
 void* const sinkVtable[] = {reinterpret_cast<void*>(&DestroySink), reinterpret_cast<void*>(&OnMenu)};
@@ -214,6 +221,13 @@ bool KeyDown(int key) {
 }
 
 void Pass(int pass) {
+    {
+        std::lock_guard lock(menuLinesMutex);
+        for (const std::string& line : menuLines) {
+            Console(line);
+        }
+        menuLines.clear();
+    }
     Console("probe: pass " + std::to_string(pass));
     if (KeyDown('T')) {
         Console("probe: T");
