@@ -164,6 +164,10 @@ TEST_F(SettingsFileAtPath, LinksAreNotCalledMissing) {
     const Platform::FileRead looped = Read(loop);
     EXPECT_EQ(looped.status, FileReadStatus::Failed);
     EXPECT_FALSE(looped.detail.empty());
+    fs::create_symlink(folder_ / "nothing.ini", folder_ / "dangling.ini");
+    const Platform::FileRead dangling = Read(folder_ / "dangling.ini");
+    EXPECT_EQ(dangling.status, FileReadStatus::Failed);
+    EXPECT_EQ(dangling.detail, "a link to a file that does not exist");
     // The kernel's own files report no size and still hold text.
     const Platform::FileRead status = Read("/proc/self/status");
     EXPECT_EQ(status.status, FileReadStatus::Read);

@@ -196,7 +196,14 @@ FileRead FailureOfErrno(int error) {
 FileRead ReadSmallFile(const std::filesystem::path& path, std::size_t maxBytes) {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) {
-        return FailureOfErrno(errno);
+        const int error = errno;
+        // A link to nothing is still something at the path.
+        if (error == ENOENT && ::lstat(path.c_str(), &info) == 0) {
+            FileRead dangling = Failure(FileReadStatus::Failed, error);
+            dangling.detail = "a link to a file that does not exist";
+            return dangling;
+        }
+        return FailureOfErrno(error);
     }
     FileRead result;
     if (!S_ISREG(info.st_mode)) {
@@ -222,27 +229,22 @@ FileRead ReadSmallFile(const std::filesystem::path& path, std::size_t maxBytes) 
         return result;
     }
     result.before = StampOf(info);
-    if (result.before.size > maxBytes) {
-        result.status = FileReadStatus::TooLarge;
-        return result;
-    }
-    const bool read = ReadUpTo(result.text, result.before.size, maxBytes, [&](char* data, std::size_t room) {
+    const auto readSome = [&](char* data, std::size_t room) {
         for (;;) {
             const ssize_t n = ::read(fd, data, room);
             if (n >= 0 || errno != EINTR) {
                 return static_cast<long long>(n);
             }
         }
-    });
-    if (!read) {
-        return FailureOfErrno(errno);
-    }
-    if (::fstat(fd, &info) != 0) {
-        return FailureOfErrno(errno);
-    }
-    result.after = StampOf(info);
-    result.status = FileReadStatus::Read;
-    return result;
+    };
+    const auto stamp = [&](FileStamp& after) {
+        if (::fstat(fd, &info) != 0) {
+            return false;
+        }
+        after = StampOf(info);
+        return true;
+    };
+    return ReadStamped(std::move(result), maxBytes, readSome, stamp, [] { return FailureOfErrno(errno); });
 }
 
 std::filesystem::path DocumentsFolder() {

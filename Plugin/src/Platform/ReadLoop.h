@@ -1,6 +1,8 @@
 #pragma once
 // The read loop of a small file, shared by both platforms: they differ only in their read call.
 
+#include "Platform/Platform.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -34,6 +36,22 @@ bool ReadUpTo(std::string& text, std::uint64_t reported, std::size_t maxBytes, R
     }
     text.resize(got);
     return true;
+}
+
+// The rest of a read once the file is open as a regular file with its stamp `before` taken: a file
+// too large is not read; otherwise its text and the stamp after the read. `stamp` fills a stamp and
+// answers whether it could; `failure` makes the result of the system's last error.
+template <class ReadSome, class Stamp, class Failure>
+FileRead ReadStamped(FileRead result, std::size_t maxBytes, ReadSome readSome, Stamp stamp, Failure failure) {
+    if (result.before.size > maxBytes) {
+        result.status = FileReadStatus::TooLarge;
+        return result;
+    }
+    if (!ReadUpTo(result.text, result.before.size, maxBytes, readSome) || !stamp(result.after)) {
+        return failure();
+    }
+    result.status = FileReadStatus::Read;
+    return result;
 }
 
 } // namespace Platform

@@ -111,23 +111,18 @@ FileRead ReadSmallFile(const std::filesystem::path& path, std::size_t maxBytes) 
         return result;
     }
     result.before = StampOf(info);
-    if (result.before.size > maxBytes) {
-        result.status = FileReadStatus::TooLarge;
-        return result;
-    }
-    const bool read = ReadUpTo(result.text, result.before.size, maxBytes, [&](char* data, std::size_t room) {
+    const auto readSome = [&](char* data, std::size_t room) {
         DWORD n = 0;
         return ::ReadFile(file, data, static_cast<DWORD>(room), &n, nullptr) ? static_cast<long long>(n) : -1LL;
-    });
-    if (!read) {
-        return FailureOfError(::GetLastError());
-    }
-    if (!::GetFileInformationByHandle(file, &info)) {
-        return FailureOfError(::GetLastError());
-    }
-    result.after = StampOf(info);
-    result.status = FileReadStatus::Read;
-    return result;
+    };
+    const auto stamp = [&](FileStamp& after) {
+        if (!::GetFileInformationByHandle(file, &info)) {
+            return false;
+        }
+        after = StampOf(info);
+        return true;
+    };
+    return ReadStamped(std::move(result), maxBytes, readSome, stamp, [] { return FailureOfError(::GetLastError()); });
 }
 
 std::filesystem::path DocumentsFolder() {

@@ -1,6 +1,7 @@
 #include "Settings/Mistakes.h"
 
 #include "Settings/FileGuard.h"
+#include "Settings/Keys.h"
 #include "Settings/Names.h"
 
 #include <fmt/format.h>
@@ -514,12 +515,12 @@ std::string QuotedAdvice(const Setting* row, std::string_view written) {
     const auto named = [&](const auto& names) {
         return std::any_of(names.begin(), names.end(), [&](const auto& entry) { return entry.first == upper; });
     };
-    if ((row->key == "ControllerButton" && named(controllerButtonNames)) ||
-        (row->key == "SpeedManagerKey2" && named(modifierKeyNames))) {
+    if ((row == &Keys::ControllerButton.Row() && named(controllerButtonNames)) ||
+        (row == &Keys::SpeedManagerKey2.Row() && named(modifierKeyNames))) {
         return upper;
     }
     // A lower-case letter is another key than the letter ("t" is F5): the letter is meant.
-    if (row->key == "SpeedManagerKey1" && written.size() == 1) {
+    if (row == &Keys::SpeedManagerKey1.Row() && written.size() == 1) {
         return Upper(written);
     }
     return std::string(written);
