@@ -57,7 +57,7 @@ bool NumbersInRange(const Settings::Values& values) {
         const double down = get((multiplier + "DownRate").c_str());
         const double up = get((multiplier + "UpRate").c_str());
         if (!(min >= 0.01f && std::isfinite(min) && max >= 0.0 && max <= 1e6 && down >= 0.0 && down <= 0.98f &&
-              std::fabs(up) <= 10.0)) {
+              up >= 0.0 && up <= 10.0)) {
             return false;
         }
     }

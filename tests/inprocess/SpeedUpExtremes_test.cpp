@@ -2,7 +2,8 @@
 // ranges the loader keeps (non-finite, zero of either sign, too small or too large for a float,
 // negative, rates at and above 1, and the largest accepted values), one setting at a time. Each
 // speed-up must end by itself once the player stands, and every value the plugin hands the game
-// (actor-value writes, the jumpMult console commands) must be finite.
+// (actor-value writes, the jumpMult console commands) must be finite; SPEEDMULT and FALLSPEEDMULT,
+// whose bases are 100 here, are never written below 0.
 #include <gtest/gtest.h>
 
 #include "Settings/Settings.h"
@@ -117,6 +118,7 @@ TEST(SpeedUpExtremes, EverySpeedUpEndsAndEveryValueHandedToTheGameIsFinite) {
             ASSERT_FALSE(outcome.writes.empty());
             for (const auto& write : outcome.writes) {
                 ASSERT_TRUE(std::isfinite(write.value)) << write.name << " " << write.value;
+                ASSERT_GE(write.value, 0.0) << write.name;
             }
             // The stop puts both actor values back to their bases.
             EXPECT_EQ(outcome.writes.back().name, "FALLSPEEDMULT");

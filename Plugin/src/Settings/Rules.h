@@ -40,7 +40,8 @@ namespace Rules {
 // is a finite float and every speed-up ends soon after landing (the README says why each bound is
 // where it is):
 // - in the air the bonus is held at the cap or grows by the up rate, at most to cap x upRate:
-//   1e6 x 10 = 1e7 (a negative rate makes it negative, which ends the speed-up at once);
+//   1e6 x 10 = 1e7; a negative rate would flip the bonus' sign at every step, and the game would
+//   get a negative SPEEDMULT;
 // - on the ground it shrinks by the down rate each pass and drops to 0 once below the minimum:
 //   from 1e7 down to 0.01 at 0.98 takes 1026 passes, and two more end the speed-up, under a
 //   minute at the default 50 ms a pass;
@@ -61,7 +62,7 @@ inline constexpr double maxTimePerFrame = 1000;
 inline constexpr NumberRule threshold{minThreshold, largest, "a finite number, 0.01 or more", "0.01 or more"};
 inline constexpr NumberRule downRate{0.0, maxDownRate, "from 0 to 0.98", "0 to 0.98"};
 inline constexpr NumberRule cap{0.0, maxCap, "from 0 to 1e6", "0 to 1e6"};
-inline constexpr NumberRule upRate{-maxUpRate, maxUpRate, "from -10 to 10", "-10 to 10"};
+inline constexpr NumberRule upRate{0.0, maxUpRate, "from 0 to 10", "0 to 10"};
 inline constexpr NumberRule notNegative{0.0, largest, "a finite number, 0 or more", "0 or more"};
 inline constexpr NumberRule jumpFactor{-maxJumpFactor, maxJumpFactor, "from -1e18 to 1e18", "-1e18 to 1e18"};
 // Negative values are replaced by the frame loop itself.

@@ -49,15 +49,32 @@ void MultiplierRamp::Update(double max, double min, double upRate, double downRa
                         type, value, max, min, upRate, downRate, sign, reset));
     }
 
-    // Only the value handed to the game is narrowed to float.
-    if (!state.playerRef) {
+    // The restore writes the base values back as the game held them.
+    Write(type, sign, max, !reset);
+}
+
+void MultiplierRamp::Write(std::string_view type, double sign, double max, bool cut) {
+    auto& state = State();
+    if (!state.playerRef || (type != "SPEEDMULT" && type != "FALLSPEEDMULT")) {
         return;
     }
-    if (type == "SPEEDMULT") {
-        GameHost::WriteActorValue(state.playerRef, GameHost::SpeedMultHandle(),
-                                  static_cast<float>(sign * value + state.speedBase));
-    } else if (type == "FALLSPEEDMULT") {
-        GameHost::WriteActorValue(state.playerRef, GameHost::FallSpeedMultHandle(),
-                                  static_cast<float>(sign * value + state.fallSpeedBase));
+    const bool speed = type == "SPEEDMULT";
+    const double base = speed ? state.speedBase : state.fallSpeedBase;
+    double written = sign * value + base;
+    // No game means a speed or fall speed below 0: a fall cap above the player's base would write
+    // one, and so may a bonus that grows past its cap for a step.
+    if (cut && written < 0.0) {
+        if (!cutLogged) {
+            cutLogged = true;
+            Utility::LogInfo(
+                fmt::format("{} would fall below 0 (base {} {} a bonus of {}, {} {}): written as 0", type,
+                            static_cast<float>(base), speed ? "plus" : "minus", static_cast<float>(value),
+                            speed ? "cap" : "fall cap", static_cast<float>(max)));
+        }
+        written = 0.0;
     }
+    // Only the value handed to the game is narrowed to float.
+    GameHost::WriteActorValue(state.playerRef,
+                              speed ? GameHost::SpeedMultHandle() : GameHost::FallSpeedMultHandle(),
+                              static_cast<float>(written));
 }

@@ -13,9 +13,14 @@
 // One ramp: the bonus it adds to (or takes from) an actor value, stepped once per frame.
 struct MultiplierRamp {
     double value = 0.0;
+    // This speed-up's log already says that a value was cut at 0; each start clears it.
+    bool cutLogged = false;
 
     void Update(double max, double min, double upRate, double downRate, std::string_view type, double sign,
                 bool reset, const Settings::Snapshot& settings = Settings::Snapshot());
+    // Hands the player's SPEEDMULT or FALLSPEEDMULT sign x value + base; with cut, never below 0
+    // (max: the cap, for the log line).
+    void Write(std::string_view type, double sign, double max, bool cut);
 };
 
 // The speed manager's one process-wide state; used only on the worker thread.

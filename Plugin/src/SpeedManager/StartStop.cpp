@@ -15,6 +15,9 @@ void StartScript(const Settings::Snapshot& settings) {
     Utility::ExecuteCommand("cgf \"zzZephyrun.StartManager\"", Utility::ConsoleLabel);
     state.managerStarted = true;
     state.jumpDetected = false;
+    // A speed-up says once that it cut a value, even one that starts while the last still coasts.
+    state.speedRamp.cutLogged = false;
+    state.fallSpeedRamp.cutLogged = false;
     if (Settings::GetEffectShaderForSpeedupOn(settings)) {
         std::string shader = Settings::GetEffectShaderFormIDForSpeedUp(settings);
         Utility::ExecuteCommandOnPlayer(fmt::format("pms {} 1000", shader));

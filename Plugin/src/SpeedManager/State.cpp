@@ -57,13 +57,13 @@ void InitOnce(const Settings::Snapshot& settings) {
         }
     }
     Utility::ExecuteCommandOnPlayer(fmt::format("setav {} {}", "jumpMult", "0"));
-    // With no bonus this is the base itself; with one, the value the ramp stands for.
-    if (state.playerRef) {
-        GameHost::WriteActorValue(state.playerRef, GameHost::SpeedMultHandle(),
-                                  static_cast<float>(state.speedRamp.value + state.speedBase));
-        GameHost::WriteActorValue(state.playerRef, GameHost::FallSpeedMultHandle(),
-                                  static_cast<float>(-state.fallSpeedRamp.value + state.fallSpeedBase));
-    }
+    // With no bonus this is the base itself, as the game holds it; with one, the value the ramp
+    // stands for, cut at 0 as its own writes are.
+    using namespace Settings::Keys;
+    state.speedRamp.Write("SPEEDMULT", 1.0, settings.GetFloat(MultiplierMaxThreshold),
+                          state.speedRamp.value != 0.0);
+    state.fallSpeedRamp.Write("FALLSPEEDMULT", -1.0, settings.GetFloat(FallspeedMultiplierMaxThreshold),
+                              state.fallSpeedRamp.value != 0.0);
     Utility::GetGlobalVariable("SPCounter");
     state.jumpStateGlobal = Utility::GetGlobalVariable("SPJumpState");
     Utility::GetGlobalVariable("SPSwitch");
