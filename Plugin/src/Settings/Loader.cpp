@@ -77,10 +77,8 @@ const Setting& RowOf(std::string_view key) {
     return *rows.at(key);
 }
 
-// Thrown as the parser's own error, in its own wording, as toml++'s file parser does.
-[[noreturn]] void FileFailure(const char* description) {
-    throw toml::parse_error(description, toml::source_position{},
-                            std::make_shared<const std::string>(PathText()));
+std::string TooLargeRefusal() {
+    return fmt::format("File is larger than {} bytes, the most a settings file may hold", maxFileBytes);
 }
 
 Problem GuardProblem(std::string_view refusal) {
@@ -94,14 +92,24 @@ Problem GuardProblem(std::string_view refusal) {
     return {0, 0, std::move(brief), "no settings file needs that much: fix it, or start again from the shipped one", {}};
 }
 
+// A file refused for what it holds, before the parser sees it: told as a file that is no TOML.
+void RefuseContent(std::string_view refusal) {
+    FileState& state = File();
+    state.iniFileUnusable = true;
+    state.verdict.problems.push_back(GuardProblem(refusal));
+    if (Utility::DebugOn()) {
+        Utility::LogDebug(fmt::format("{}: Exception: {}\n{}", PluginName, refusal, FailureNotice()));
+    }
+}
+
 // Steps 4 to 6 of reading the file, for its text however it was obtained.
 void ParseIniText(std::string_view text) {
     FileState& state = File();
+    if (const auto refusal = GuardRefusal(text)) {
+        RefuseContent(*refusal);
+        return;
+    }
     try {
-        if (const auto refusal = GuardRefusal(text)) {
-            state.verdict.problems.push_back(GuardProblem(*refusal));
-            FileFailure(refusal->c_str());
-        }
         // Nothing reads the previous document once this load has the file: the key readers run only
         // after a parse that replaced it. Freed first, its memory serves the new one.
         state.iniDocument.clear();
@@ -165,8 +173,6 @@ Problem ReadProblem(const Platform::FileRead& read, bool whole) {
                 {}};
     case FileReadStatus::Denied:
         return {0, 0, "you may not read the file (access denied)", "give your Windows user the right to read it", {}};
-    case FileReadStatus::TooLarge:
-        return GuardProblem(fmt::format("File is larger than {} bytes, the most a settings file may hold", maxFileBytes));
     case FileReadStatus::Read:
         if (!whole) {
             return {0, 0, "the file changed while it was read (it was being saved)",
@@ -199,14 +205,13 @@ void ReadIniFile(const Platform::FileRead& read, bool whole) {
         ParseIniText(read.text);
         return;
     }
-    // The file is there but was not read whole: nothing of it is used, and it is no editing
-    // mistake, but for a file too large to be a settings file.
+    if (read.status == Platform::FileReadStatus::TooLarge) {
+        RefuseContent(TooLargeRefusal());
+        return;
+    }
+    // The file is there but was not read whole: nothing of it is used, and it is no editing mistake.
     state.iniFileUnusable = true;
     state.verdict.problems.push_back(ReadProblem(read, whole));
-    if (read.status == Platform::FileReadStatus::TooLarge && Utility::DebugOn()) {
-        Utility::LogDebug(fmt::format("{}: Exception: File is larger than {} bytes, the most a settings file may hold\n{}",
-                                      PluginName, maxFileBytes, FailureNotice()));
-    }
 }
 
 // The section's table in the document, or null when the file has no table of that name.
