@@ -26,15 +26,20 @@ std::optional<std::string> ReadBounded(std::istream& stream, std::streamoff repo
 inline constexpr std::size_t maxKeyParts = 64;
 
 // The parser builds and destroys its tree recursively, a table inside a table costing stack at
-// each level: the deepest tree a file may build, counting the parts of headers and keys and the
-// arrays and inline tables around a value, all together. A settings file needs 2; a 64-part key
-// under a header or inside an inline table stays within it.
+// each level: the deepest tree a file may build, counting the parts of headers and keys (two for a
+// part that may name an array of tables) and the arrays and inline tables around a value, all
+// together. A settings file needs 2; a 64-part key under a header or inside an inline table stays
+// within it.
 inline constexpr std::size_t maxNesting = 128;
 
 // Why the parser must not see this text, in the words of the log's exception line; nothing when it
 // may. Over-counts rather than under-counts: every tree the parser can build from the text is at
 // most as deep as this scan says.
 std::optional<std::string> GuardRefusal(std::string_view text);
+
+// The depth that scan gives the whole text, read to its end whatever bound it breaks; the guard
+// refuses a text past maxNesting.
+std::size_t ScannedDepth(std::string_view text);
 
 // File text as a log line shows it: printable ASCII as it is, the backslash and every other byte
 // (line breaks, Unicode line separators and direction marks, look-alikes) escaped, so that one
