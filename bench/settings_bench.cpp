@@ -106,7 +106,8 @@ void BM_ReloadDottedKeys100KB(benchmark::State& state) {
 BENCHMARK(BM_ReloadDottedKeys100KB)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
 // The shipped settings as top-level dotted keys, then dotted keys of a table the plugin does not
-// read, up to the largest size a settings file may have.
+// read, up to the largest size a settings file may have; their values are long enough for the file
+// to reach that size within the bound on dotted parts.
 std::string DottedKeysText() {
     std::string text = "# Every key dotted.\n";
     std::istringstream lines(distText);
@@ -119,7 +120,7 @@ std::string DottedKeysText() {
         }
     }
     for (int i = 0;; ++i) {
-        const std::string line = fmt::format("Extra.Group{}.Setting{} = \"{}\"\n", i % 97, i, i * 7);
+        const std::string line = fmt::format("Extra.Group{}.Setting{} = \"{:020}\"\n", i % 97, i, i * 7);
         if (text.size() + line.size() > Settings::maxFileBytes) {
             break;
         }

@@ -1,14 +1,21 @@
 // The guard in front of the TOML parser: the trees the parser would build are never deeper than its
 // scan says, and the shapes that cost the parser more than linear time are bounded.
 #include "Settings/FileGuard.h"
+#include "Settings/Settings.h"
+#include "Settings/Store.h"
 #include "Settings/Toml.h"
+#include "Utility.h"
 
 #include <gtest/gtest.h>
+#include <spdlog/sinks/base_sink.h>
+#include <spdlog/spdlog.h>
 
 #include <algorithm>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -176,6 +183,103 @@ TEST(SettingsFileGuard, NoTreeIsDeeperThanTheScanSays) {
         EXPECT_GE(Settings::ScannedDepth(c.text), depth);
         EXPECT_EQ(Settings::GuardRefusal(c.text), c.accepted ? std::nullopt : std::optional(tooDeep));
     }
+}
+
+// The parser searches lists of the tables dotted keys and headers made from their start.
+const std::string tooManyParts = "Keys and table headers hold more than 4096 parts joined by dots in all";
+
+struct CostCase {
+    std::string name;
+    std::string text;
+    std::optional<std::string> refusal;
+};
+
+std::vector<CostCase> CostCases() {
+    using namespace std::string_literals;
+    const auto numbered = [](const std::string& head, const std::string& tail) {
+        return [=](std::size_t i) { return head + std::to_string(i) + tail; };
+    };
+    // 4032 parts in 63 keys that each make 63 tables.
+    const std::string walks = Lines(63, numbered("k", "." + Dotted(63) + " = 1\n"));
+    // Counted by none of the bounds.
+    const std::string plain =
+        Lines(1500, numbered("p", " = 1\n")) + Lines(300, numbered("[t", "]\n")) +
+        Lines(100,
+              numbered("v",
+                       " = [\"a.b\", 'c.d', 1979-05-27T07:32:00.999, 07:32:00.5, [[1]], {a = 2}] # e.f\n")) +
+        Lines(100,
+              numbered(
+                  "n",
+                  " = [0xbeef, 0o7, -1_000, inf, -nan, \"1.5\", 1979-05-27, 1979-05-27T07:32:00.5-07:00]\n"));
+    return {
+        {"parts up to the bound", walks + "x." + Dotted(61) + " = 1\ny.z = 1\n", std::nullopt},
+        {"parts past the bound", walks + "x." + Dotted(63) + " = 1\ny.z = 1\n", tooManyParts},
+        {"two-part keys", Lines(2048, numbered("s.k", " = 1\n")), std::nullopt},
+        {"two-part keys", Lines(2049, numbered("s.k", " = 1\n")), tooManyParts},
+        {"two-part keys spaced", Lines(2049, numbered("s . k", " = 1\n")), tooManyParts},
+        {"two-part quoted keys", Lines(2049, numbered("\"s.t\".'k", "' = 1\n")), tooManyParts},
+        {"two-part headers", Lines(2048, numbered("[s.t", "]\n")), std::nullopt},
+        {"two-part headers", Lines(2049, numbered("[s.t", "]\n")), tooManyParts},
+        {"keys in an inline table", "x = {" + Lines(2048, numbered("a.k", " = 1, ")) + "z = 1}\n",
+         std::nullopt},
+        {"keys in an inline table", "x = {" + Lines(2049, numbered("a.k", " = 1, ")) + "z = 1}\n",
+         tooManyParts},
+        {"every bound reached, and what no bound counts",
+         plain + walks + "x." + Dotted(61) + " = 1\ny.z = 1\n", std::nullopt},
+    };
+}
+
+TEST(SettingsFileGuard, ShapesThatCostMoreThanTheirSizeAreBounded) {
+    for (const CostCase& c : CostCases()) {
+        SCOPED_TRACE(c.name + (c.refusal ? " (past the bound)" : " (up to the bound)"));
+        ASSERT_LE(c.text.size(), Settings::maxFileBytes);
+        EXPECT_EQ(Settings::GuardRefusal(c.text), c.refusal);
+        if (!c.refusal) {
+            EXPECT_NO_THROW(toml::parse(c.text)) << "not a valid file";
+        }
+    }
+}
+
+// Keeps the text of every line the default logger writes.
+class CaptureSink : public spdlog::sinks::base_sink<std::mutex> {
+  public:
+    std::vector<std::string> lines;
+
+  protected:
+    void sink_it_(const spdlog::details::log_msg& msg) override {
+        lines.emplace_back(msg.payload.data(), msg.payload.size());
+    }
+    void flush_() override {}
+};
+
+// Refused like a file that is not valid TOML: the reason on the log's exception line, the notice
+// after it, and nothing of the file in force.
+TEST(SettingsFileGuard, ARefusedFileIsLoggedAndLeftUnused) {
+    const std::string notice =
+        "There is an error in editing Zephyrun.ini. _ Loading of ini file has been stopped and the contents "
+        "of this file will not be reflected. _ Please correct ini file according to the error message. _ If "
+        "you are unsure, please re-download the file for this mod or otherwise restore it to its original "
+        "state.";
+    const auto previous = spdlog::default_logger();
+    const auto sink = std::make_shared<CaptureSink>();
+    spdlog::set_default_logger(std::make_shared<spdlog::logger>("guard test", sink));
+    const std::string head = "[Debug]\nLogLevel = \"1\"\n[GeneralMinor]\nTimePerFrame = \"40\"\n";
+    for (const CostCase& c : CostCases()) {
+        if (!c.refusal) {
+            continue;
+        }
+        SCOPED_TRACE(c.name);
+        Settings::LoadFromText("[Debug]\nLogLevel = \"1\"\n[GeneralMinor]\nTimePerFrame = \"30\"\n");
+        sink->lines.clear();
+        Settings::LoadFromText(head + c.text);
+        EXPECT_NE(std::find(sink->lines.begin(), sink->lines.end(),
+                            "Zephyrun: Exception: " + *c.refusal + "\n" + notice),
+                  sink->lines.end());
+        EXPECT_EQ(Settings::GetInt("GeneralMinor", "TimePerFrame"), 30);
+    }
+    Settings::ResetToDefaults();
+    logLevel = 0;
+    spdlog::set_default_logger(previous);
 }
 
 } // namespace

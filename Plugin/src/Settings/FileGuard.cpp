@@ -71,6 +71,10 @@ class Scan {
                 ++i;
             } else if (c == ']' && inHeader_) {
                 refusal = CloseHeader(i);
+            } else if (c == '=' && afterPart_) {
+                // Only a key's parts make tables before "=", not the words of a value.
+                refusal = CountDotted();
+                i = Other(i);
             } else {
                 i = Other(i);
             }
@@ -114,6 +118,20 @@ class Scan {
         return std::nullopt;
     }
 
+    // Each part of a key or header of two or more parts makes a table the parser lists, or walks
+    // through one it looks up in such lists.
+    std::optional<std::string> CountDotted() {
+        if (parts_ < 2) {
+            return std::nullopt;
+        }
+        dottedParts_ += parts_;
+        if (bounded_ && dottedParts_ > maxDottedParts) {
+            return fmt::format("Keys and table headers hold more than {} parts joined by dots in all",
+                               maxDottedParts);
+        }
+        return std::nullopt;
+    }
+
     std::size_t BareEnd(std::size_t i) const {
         while (i < text_.size() && IsBareKeyCharacter(text_[i])) {
             ++i;
@@ -141,7 +159,11 @@ class Scan {
         tableDepth_ = parts + arrays;
         reach_ = tableDepth_;
         inHeader_ = false;
+        auto refusal = CountDotted();
         EndRun();
+        if (refusal) {
+            return refusal;
+        }
         return Reach(tableDepth_);
     }
 
@@ -183,6 +205,7 @@ class Scan {
     std::size_t reach_ = 0;           // the deepest point of the entry being read
     std::size_t deepest_ = 0;         // of the whole text so far
     std::size_t parts_ = 0;           // of the run of dotted parts being read
+    std::size_t dottedParts_ = 0;     // of all keys and headers of two or more parts so far
     std::size_t arrayHeaders_ = 0;    // "[[" headers so far
     bool headerArray_ = false;        // inside "[["
     bool afterPart_ = false;          // the last thing seen was a word or a string, blanks aside

@@ -25,6 +25,12 @@ std::optional<std::string> ReadBounded(std::istream& stream, std::streamoff repo
 // toml++ 3.3 follows a dotted key or table header with one recursive call per part.
 inline constexpr std::size_t maxKeyParts = 64;
 
+// Every table a dotted key or header makes on its way goes into a list, which the parser searches
+// from its start for each part that walks through a table already made: 200 keys making 63 tables
+// each, then 300 walking the last of them, parse in 57 ms. The parts of all keys and headers of
+// two or more parts, summed; a settings file needs under 30.
+inline constexpr std::size_t maxDottedParts = 4096;
+
 // The parser builds and destroys its tree recursively, a table inside a table costing stack at
 // each level: the deepest tree a file may build, counting the parts of headers and keys (two for a
 // part that may name an array of tables) and the arrays and inline tables around a value, all
