@@ -185,8 +185,10 @@ TEST(SettingsFileGuard, NoTreeIsDeeperThanTheScanSays) {
     }
 }
 
-// The parser searches lists of the tables dotted keys and headers made from their start.
+// The parser searches lists of the tables dotted keys and headers made, of the arrays of tables,
+// from their start.
 const std::string tooManyParts = "Keys and table headers hold more than 4096 parts joined by dots in all";
+const std::string tooManyArrays = "Arrays of tables have more than 1024 headers in all";
 
 struct CostCase {
     std::string name;
@@ -224,8 +226,15 @@ std::vector<CostCase> CostCases() {
          std::nullopt},
         {"keys in an inline table", "x = {" + Lines(2049, numbered("a.k", " = 1, ")) + "z = 1}\n",
          tooManyParts},
+        {"headers of arrays of tables", Lines(1024, numbered("[[a", "]]\n")), std::nullopt},
+        {"headers of arrays of tables", Lines(1025, numbered("[[a", "]]\n")), tooManyArrays},
+        {"headers of one array of tables", Lines(1025, [](std::size_t) { return "  [[a]]\nb = 1\n"s; }),
+         tooManyArrays},
+        {"headers of arrays of tables, two parts each", Lines(1025, numbered("[[a.b", "]]\n")),
+         tooManyArrays},
         {"every bound reached, and what no bound counts",
-         plain + walks + "x." + Dotted(61) + " = 1\ny.z = 1\n", std::nullopt},
+         plain + walks + "x." + Dotted(61) + " = 1\ny.z = 1\n" + Lines(1024, numbered("[[a", "]]\n")),
+         std::nullopt},
     };
 }
 

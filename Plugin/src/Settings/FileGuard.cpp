@@ -146,7 +146,13 @@ class Scan {
         lineStart_ = false;
         EndRun();
         i += headerArray_ ? 2 : 1;
-        arrayHeaders_ += headerArray_ ? 1 : 0;
+        if (!headerArray_) {
+            return std::nullopt;
+        }
+        ++arrayHeaders_;
+        if (bounded_ && arrayHeaders_ > maxArrayHeaders) {
+            return fmt::format("Arrays of tables have more than {} headers in all", maxArrayHeaders);
+        }
         return std::nullopt;
     }
 

@@ -31,6 +31,10 @@ inline constexpr std::size_t maxKeyParts = 64;
 // two or more parts, summed; a settings file needs under 30.
 inline constexpr std::size_t maxDottedParts = 4096;
 
+// The same for arrays of tables: each "[[" header may make one, and every part of a header that
+// walks through one searches the list of them all.
+inline constexpr std::size_t maxArrayHeaders = 1024;
+
 // The parser builds and destroys its tree recursively, a table inside a table costing stack at
 // each level: the deepest tree a file may build, counting the parts of headers and keys (two for a
 // part that may name an array of tables) and the arrays and inline tables around a value, all
