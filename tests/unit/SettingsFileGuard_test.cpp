@@ -186,9 +186,10 @@ TEST(SettingsFileGuard, NoTreeIsDeeperThanTheScanSays) {
 }
 
 // The parser searches lists of the tables dotted keys and headers made, of the arrays of tables,
-// from their start.
+// from their start, and reads each float through a string stream of its own.
 const std::string tooManyParts = "Keys and table headers hold more than 4096 parts joined by dots in all";
 const std::string tooManyArrays = "Arrays of tables have more than 1024 headers in all";
+const std::string tooManyFloats = "The file holds more than 1024 numbers with a fraction or an exponent";
 
 struct CostCase {
     std::string name;
@@ -203,6 +204,7 @@ std::vector<CostCase> CostCases() {
     };
     // 4032 parts in 63 keys that each make 63 tables.
     const std::string walks = Lines(63, numbered("k", "." + Dotted(63) + " = 1\n"));
+    const std::string floats = "f = [" + Dotted(1024, "1.5", ", ") + "]\n";
     // Counted by none of the bounds.
     const std::string plain =
         Lines(1500, numbered("p", " = 1\n")) + Lines(300, numbered("[t", "]\n")) +
@@ -232,8 +234,17 @@ std::vector<CostCase> CostCases() {
          tooManyArrays},
         {"headers of arrays of tables, two parts each", Lines(1025, numbered("[[a.b", "]]\n")),
          tooManyArrays},
+        {"floats", floats, std::nullopt},
+        {"floats", "f = [" + Dotted(1025, "1.5", ", ") + "]\n", tooManyFloats},
+        {"floats of every form", Lines(205, numbered("f", " = [1e5, -1.5, +1.5, 1_000.5e-3, 1E+5]\n")),
+         tooManyFloats},
+        {"floats of every form",
+         Lines(204, numbered("f", " = [1e5, -1.5, +1.5, 1_000.5e-3, 1E+5]\n")) +
+             "g = [0.5e1, 2.0, 3e3, 4.5]\n",
+         std::nullopt},
         {"every bound reached, and what no bound counts",
-         plain + walks + "x." + Dotted(61) + " = 1\ny.z = 1\n" + Lines(1024, numbered("[[a", "]]\n")),
+         plain + walks + "x." + Dotted(61) + " = 1\ny.z = 1\n" + floats +
+             Lines(1024, numbered("[[a", "]]\n")),
          std::nullopt},
     };
 }

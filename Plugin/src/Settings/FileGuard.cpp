@@ -62,8 +62,9 @@ class Scan {
                 afterDot_ = true;
                 ++i;
             } else if (IsBareKeyCharacter(c) || c == '"' || c == '\'') {
-                refusal = Part();
-                i = IsBareKeyCharacter(c) ? BareEnd(i) : StringEnd(text_, i, c);
+                const std::size_t end = IsBareKeyCharacter(c) ? BareEnd(i) : StringEnd(text_, i, c);
+                refusal = Part(text_.substr(i, end - i));
+                i = end;
             } else if (c == '[' && lineStart_ && levels_.empty()) {
                 refusal = OpenHeader(i);
             } else if (c == '[' || c == '{') {
@@ -96,13 +97,16 @@ class Scan {
         afterDot_ = false;
     }
 
-    std::optional<std::string> Part() {
+    std::optional<std::string> Part(std::string_view word) {
         parts_ = afterDot_ ? parts_ + 1 : 1;
         afterPart_ = true;
         afterDot_ = false;
         lineStart_ = false;
         if (bounded_ && parts_ > maxKeyParts) {
             return fmt::format("A key or table header has more than {} parts joined by dots", maxKeyParts);
+        }
+        if (auto refusal = CountFloat(word)) {
+            return refusal;
         }
         // A header's tables are made once it is closed, and counted there.
         return inHeader_ ? std::nullopt : Reach(Base() + parts_);
@@ -128,6 +132,31 @@ class Scan {
         if (bounded_ && dottedParts_ > maxDottedParts) {
             return fmt::format("Keys and table headers hold more than {} parts joined by dots in all",
                                maxDottedParts);
+        }
+        return std::nullopt;
+    }
+
+    // A run of words that starts like a number and has a dot or an exponent: a float, or (counted
+    // all the same) a key written so. The seconds of a time of day follow a colon.
+    std::optional<std::string> CountFloat(std::string_view word) {
+        if (parts_ == 1) {
+            const std::size_t at = static_cast<std::size_t>(word.data() - text_.data());
+            const std::string_view digits = word.substr(word.starts_with('-') ? 1 : 0);
+            runIsNumber_ =
+                !digits.empty() && digits[0] >= '0' && digits[0] <= '9' && (at == 0 || text_[at - 1] != ':');
+            runIsFloat_ = false;
+            const bool hex = digits.size() > 1 && (digits[1] == 'x' || digits[1] == 'X');
+            if (!runIsNumber_ || hex || digits.find_first_of("eE") == std::string_view::npos) {
+                return std::nullopt;
+            }
+        } else if (!runIsNumber_ || runIsFloat_) {
+            return std::nullopt;
+        }
+        runIsFloat_ = true;
+        ++floats_;
+        if (bounded_ && floats_ > maxFloats) {
+            return fmt::format("The file holds more than {} numbers with a fraction or an exponent",
+                               maxFloats);
         }
         return std::nullopt;
     }
@@ -213,6 +242,9 @@ class Scan {
     std::size_t parts_ = 0;           // of the run of dotted parts being read
     std::size_t dottedParts_ = 0;     // of all keys and headers of two or more parts so far
     std::size_t arrayHeaders_ = 0;    // "[[" headers so far
+    std::size_t floats_ = 0;          // runs counted by CountFloat so far
+    bool runIsNumber_ = false;        // the run being read starts like a number
+    bool runIsFloat_ = false;         // ... and has been counted as a float
     bool headerArray_ = false;        // inside "[["
     bool afterPart_ = false;          // the last thing seen was a word or a string, blanks aside
     bool afterDot_ = false;           // ... or a dot right after one
