@@ -92,6 +92,7 @@ void ReloadBesideParseFile(benchmark::State& state, const fs::path& gameFolder) 
 
 fs::path shippedFolder;
 fs::path dottedFolder;
+fs::path worstFolder;
 
 void BM_ReloadShippedFile(benchmark::State& state) {
     ReloadBesideParseFile(state, shippedFolder);
@@ -105,8 +106,15 @@ void BM_ReloadDottedKeys100KB(benchmark::State& state) {
 }
 BENCHMARK(BM_ReloadDottedKeys100KB)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
+// The slowest file to parse that the guard still lets through, of those tried.
+void BM_ReloadWorstAcceptedFile(benchmark::State& state) {
+    ReloadBesideParseFile(state, worstFolder);
+}
+BENCHMARK(BM_ReloadWorstAcceptedFile)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+
 // The shipped settings as top-level dotted keys, then dotted keys of a table the plugin does not
-// read, up to the largest size a settings file may have.
+// read, up to the largest size a settings file may have; their values are long enough for the file
+// to reach that size within the bound on dotted parts.
 std::string DottedKeysText() {
     std::string text = "# Every key dotted.\n";
     std::istringstream lines(distText);
@@ -119,7 +127,39 @@ std::string DottedKeysText() {
         }
     }
     for (int i = 0;; ++i) {
-        const std::string line = fmt::format("Extra.Group{}.Setting{} = \"{}\"\n", i % 97, i, i * 7);
+        const std::string line = fmt::format("Extra.Group{}.Setting{} = \"{:020}\"\n", i % 97, i, i * 7);
+        if (text.size() + line.size() > Settings::maxFileBytes) {
+            break;
+        }
+        text += line;
+    }
+    return text;
+}
+
+// The shipped settings, then in a table the plugin does not read: as many floats as the guard
+// allows (each read through a string stream of its own); keys of 64 parts up to the bound on dotted
+// parts, the first half making 63 tables each and the second walking the last 63 of them, each of
+// its parts a search through every table made before; and keys holding arrays nested 100 deep up
+// to the size bound, the costliest lines for their size found. The guard's other costly shapes
+// (arrays of tables walked by headers, tables made by headers and then defined) cost less.
+std::string WorstAcceptedText() {
+    std::string text = distText + "\n[Extra]\nfloats = [1.5";
+    for (std::size_t i = 1; i < Settings::maxFloats; ++i) {
+        text += ", 1.5";
+    }
+    text += "]\n";
+    std::string chain = "a";
+    for (std::size_t i = 2; i < Settings::maxKeyParts - 1; ++i) {
+        chain += ".a";
+    }
+    const std::size_t keys = Settings::maxDottedParts / Settings::maxKeyParts;
+    for (std::size_t i = 0; i < keys; ++i) {
+        text += i < keys / 2 ? fmt::format("t{}.{}.x = 1\n", i, chain)
+                             : fmt::format("t{}.{}.w{} = 1\n", keys / 2 - 1, chain, i);
+    }
+    const std::string nested = std::string(100, '[') + std::string(100, ']');
+    for (int i = 0;; ++i) {
+        const std::string line = fmt::format("n{} = {}\n", i, nested);
         if (text.size() + line.size() > Settings::maxFileBytes) {
             break;
         }
@@ -273,6 +313,9 @@ int main(int argc, char** argv) {
     dottedFolder = folder / "dotted";
     fs::create_directories(dottedFolder / "Data/SFSE/Plugins");
     std::ofstream(dottedFolder / "Data/SFSE/Plugins/Zephyrun.ini", std::ios::binary) << DottedKeysText();
+    worstFolder = folder / "worst";
+    fs::create_directories(worstFolder / "Data/SFSE/Plugins");
+    std::ofstream(worstFolder / "Data/SFSE/Plugins/Zephyrun.ini", std::ios::binary) << WorstAcceptedText();
     fs::current_path(folder);
     UseNullLogger();
 
