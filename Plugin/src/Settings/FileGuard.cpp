@@ -270,27 +270,13 @@ std::string Escaped(std::string_view text) {
 
 } // namespace
 
-std::optional<std::string> ReadBounded(std::istream& stream, std::streamoff reported) {
-    constexpr std::size_t bound = maxFileBytes + 1;
-    const std::size_t room = reported > 0 ? std::min(static_cast<std::size_t>(reported) + 1, bound) : bound;
-    std::string text(room, '\0');
-    stream.read(text.data(), static_cast<std::streamsize>(room));
-    auto got = static_cast<std::size_t>(stream.gcount());
-    if (got == room && room < bound) {
-        text.resize(bound);
-        stream.read(text.data() + got, static_cast<std::streamsize>(bound - got));
-        got += static_cast<std::size_t>(stream.gcount());
-    }
-    if (stream.bad()) {
-        return std::nullopt;
-    }
-    text.resize(got);
-    return text;
+std::string LargerThanTheBound() {
+    return fmt::format("File is larger than {} bytes, the most a settings file may hold", maxFileBytes);
 }
 
 std::optional<std::string> GuardRefusal(std::string_view text) {
     if (text.size() > maxFileBytes) {
-        return fmt::format("File is larger than {} bytes, the most a settings file may hold", maxFileBytes);
+        return LargerThanTheBound();
     }
     return Scan(text, true).Run();
 }

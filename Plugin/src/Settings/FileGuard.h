@@ -3,7 +3,6 @@
 // log lines. Both stand between a file anyone can write and the game's threads.
 
 #include <cstddef>
-#include <istream>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,12 +14,9 @@ namespace Settings {
 // runs on the game's thread: a larger file is refused before it is read whole.
 inline constexpr std::size_t maxFileBytes = 64 * 1024;
 
-// The text of a stream that reports `reported` bytes (negative when it cannot tell), at most one
-// byte more than a settings file may hold: a larger file, or a link to an endless device, is refused
-// by the guard without being read whole. It is read in one piece of the reported size and one byte
-// over; only a stream that holds more than it reported (a file that grew, a device that reports no
-// size) is read on, up to the bound. Nothing when the read failed part way: that is no shorter file.
-std::optional<std::string> ReadBounded(std::istream& stream, std::streamoff reported);
+// The refusal of a file larger than that, read or not (the platform's read takes at most one byte
+// over the bound, and none of a file that reports more).
+std::string LargerThanTheBound();
 
 // toml++ 3.3 follows a dotted key or table header with one recursive call per part.
 inline constexpr std::size_t maxKeyParts = 64;

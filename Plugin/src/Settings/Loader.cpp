@@ -77,9 +77,6 @@ const Setting& RowOf(std::string_view key) {
     return *rows.at(key);
 }
 
-std::string TooLargeRefusal() {
-    return fmt::format("File is larger than {} bytes, the most a settings file may hold", maxFileBytes);
-}
 
 Problem GuardProblem(std::string_view refusal) {
     std::string brief(refusal);
@@ -206,7 +203,7 @@ void ReadIniFile(const Platform::FileRead& read, bool whole) {
         return;
     }
     if (read.status == Platform::FileReadStatus::TooLarge) {
-        RefuseContent(TooLargeRefusal());
+        RefuseContent(LargerThanTheBound());
         return;
     }
     // The file is there but was not read whole: nothing of it is used, and it is no editing mistake.
