@@ -1,5 +1,5 @@
 // The guard in front of the TOML parser: the trees the parser would build are never deeper than its
-// scan says, and the shapes that cost the parser more than linear time are bounded.
+// scan says, and the shapes that cost the parser more than their size are bounded.
 #include "Settings/FileGuard.h"
 #include "Settings/Settings.h"
 #include "Settings/Store.h"
@@ -28,13 +28,12 @@ std::string Dotted(std::size_t parts, const std::string& part = "a", const std::
     return key;
 }
 
-std::string Nested(std::size_t levels, const std::string& open, const std::string& close,
-                   const std::string& inner = "1") {
+std::string Nested(std::size_t levels, const std::string& open, const std::string& close) {
     std::string text;
     for (std::size_t i = 0; i < levels; ++i) {
         text += open;
     }
-    text += inner;
+    text += "1";
     for (std::size_t i = 0; i < levels; ++i) {
         text += close;
     }
@@ -85,7 +84,7 @@ struct DepthCase {
     bool accepted;
 };
 
-// Valid files, each next to the bound: the scan counts every array and inline table one level
+// Valid files, most of them next to the bound: the scan counts every array and inline table one level
 // below the key it belongs to, and so puts a value inside one a level deeper than the parser does.
 std::vector<DepthCase> DepthCases() {
     const std::string k64 = Dotted(64, "k");
