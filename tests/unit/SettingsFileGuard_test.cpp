@@ -254,7 +254,7 @@ TEST(SettingsFileGuard, ShapesThatCostMoreThanTheirSizeAreBounded) {
         ASSERT_LE(c.text.size(), Settings::maxFileBytes);
         EXPECT_EQ(Settings::GuardRefusal(c.text), c.refusal);
         if (!c.refusal) {
-            EXPECT_NO_THROW(toml::parse(c.text)) << "not a valid file";
+            EXPECT_NO_THROW(static_cast<void>(toml::parse(c.text))) << "not a valid file";
         }
     }
 }
