@@ -21,7 +21,7 @@ LegRun Run(const Leg& leg, double bonus) {
     run.polledKeys = {'T'};
     run.padPolled = true;
     run.sounds = {"OBJ_MQ104B_Computer_Repair"};
-    run.log = {"one line", "another line"};
+    run.log = {"one line", "Zephyrun.ini: loaded: 0 values changed, 0 refused, 0 ignored", "another line"};
     run.logBytes = 3072;
     for (int f = 1; f <= run.plan.frames; ++f) {
         const bool raised = f >= run.plan.takeOff && f < run.plan.landing + 2;
@@ -33,16 +33,11 @@ LegRun Run(const Leg& leg, double bonus) {
 
 Course TwoCourses() {
     Course course;
-    course.settings.path = "Zephyrun.ini";
-    course.settings.present = true;
-    course.settings.parses = true;
-    for (const auto& s : KnownSettings()) {
-        course.settings.inForce[std::string(s.section) + "." + s.key] = s.defaultText;
-    }
     for (const auto& leg : Legs()) {
         course.yours.push_back(Run(leg, 50.0));
         course.defaults.push_back(Run(leg, 40.0));
     }
+    course.settings = ExamineSettings("Zephyrun.ini", true, "", course.yours.front());
     return course;
 }
 
@@ -103,7 +98,9 @@ TEST(PreviewReport, WithoutACompletedRunThePluginsVerdictIsMissing) {
     for (auto& run : course.yours) {
         run.completed = false;
         run.failure = "the run could not be started";
+        run.log.clear();
     }
+    course.settings = ExamineSettings("Zephyrun.ini", true, "", course.yours.front());
     const std::string html = Report(course);
     EXPECT_EQ(html.find("The plugin reads your file without a complaint"), std::string::npos);
     EXPECT_NE(html.find("The plugin's own verdict on your file is missing"), std::string::npos);

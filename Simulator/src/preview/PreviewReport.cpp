@@ -678,15 +678,14 @@ void WriteHead(const Course& course, std::ostringstream& out) {
 // The settings problems at the top, then what is good to know.
 void WriteProblems(const Course& course, std::ostringstream& out) {
     const SettingsView& view = course.settings;
-    const bool pluginRead = std::any_of(course.yours.begin(), course.yours.end(),
-                                        [](const LegRun& run) { return run.completed; });
+    const bool judged = view.plugin.read || !view.present;
     // Green only when the plugin itself found nothing: without its verdict the box stays neutral.
-    const char* boxClass = !view.problems.empty() ? "" : pluginRead ? " class=\"none\"" : " class=\"unjudged\"";
+    const char* boxClass = !view.problems.empty() ? "" : judged ? " class=\"none\"" : " class=\"unjudged\"";
     out << "<section id=\"problems\"" << boxClass << ">\n";
-    if (view.problems.empty() && pluginRead) {
+    if (view.problems.empty() && judged) {
         out << "<h2>No settings problems</h2>\n<p>The plugin reads your file without a complaint.</p>\n";
     } else if (view.problems.empty()) {
-        out << "<h2>No settings problems in the file itself</h2>\n";
+        out << "<h2>No verdict on your settings file</h2>\n";
     } else {
         out << "<h2>" << view.problems.size() << (view.problems.size() == 1 ? " settings problem" : " settings problems")
             << "</h2>\n<ul>\n";
@@ -696,9 +695,16 @@ void WriteProblems(const Course& course, std::ostringstream& out) {
         }
         out << "</ul>\n";
     }
-    if (!pluginRead && view.present) {
-        out << "<p class=\"note\">The plugin's own verdict on your file is missing: no run with your settings "
-               "completed (see below).</p>\n";
+    if (view.plugin.read && !view.plugin.loaded) {
+        out << "<p class=\"verdict\">The plugin ignores the whole file, so every setting keeps its default and your "
+               "curves below are the default ones.</p>\n";
+    }
+    if (!judged) {
+        const bool completed = std::any_of(course.yours.begin(), course.yours.end(),
+                                           [](const LegRun& run) { return run.completed; });
+        out << "<p class=\"note\">The plugin's own verdict on your file is missing: "
+            << (completed ? "its log holds no reading of the file." : "no run with your settings completed (see below).")
+            << "</p>\n";
     }
     out << "</section>\n";
     if (!view.notes.empty()) {
