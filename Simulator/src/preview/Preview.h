@@ -31,7 +31,7 @@ std::map<std::string, std::string> DefaultsInForce();
 struct Leg {
     std::string id;
     std::string title;
-    std::string what;
+    std::string what; // what it does, with {air}, {slide} and {after} for its spans (Describe)
     int takeOff = 0;
     int landing = 0;
     int slideFrom = 0; // 0: no slide
@@ -43,6 +43,7 @@ const std::vector<Leg>& Legs();
 // A leg in the plugin's frames at one pace, so that a flight lasts as long in seconds whatever
 // TimePerFrame is (a pace of 0, no pause, keeps the default frames).
 struct LegPlan {
+    double pace = 50.0; // milliseconds per frame; 0: no pause
     int press = 3;
     int takeOff = 0;
     int landing = 0;
@@ -52,6 +53,8 @@ struct LegPlan {
     std::map<int, std::string> movement;
 };
 LegPlan PlanLeg(const Leg& leg, double millisecondsPerFrame);
+// What the leg does as planned, its spans in seconds (in frames without a pause).
+std::string Describe(const Leg& leg, const LegPlan& plan);
 // Frames each leg runs for at the default pace: long enough for a slow decay to show.
 inline constexpr int LegFrames = 400;
 inline constexpr double DefaultPace = 50.0;

@@ -364,8 +364,9 @@ std::string JumpDipNote(const LegRun& yours, const LegRun& defaults) {
     return "";
 }
 
-std::string LegCharts(std::size_t index, const Leg& leg, const LegRun& yours, const LegRun& defaults,
-                      const Caps& yourCaps, const Caps& defaultCaps, const Scale& speedScale, const Scale& jumpScale) {
+std::string LegCharts(std::size_t index, const Leg& leg, const std::string& what, const LegRun& yours,
+                      const LegRun& defaults, const Caps& yourCaps, const Caps& defaultCaps, const Scale& speedScale,
+                      const Scale& jumpScale) {
     const Measures my = Measure(yours);
     const Measures base = Measure(defaults);
     const Sample* yourLast = At(yours, my.shownFrame);
@@ -374,7 +375,7 @@ std::string LegCharts(std::size_t index, const Leg& leg, const LegRun& yours, co
     const bool frames = yours.timeInFrames;
     std::ostringstream out;
     out << "<section class=\"leg\" id=\"leg-" << Html(leg.id) << "\">\n<h3>" << index + 1 << ". " << Html(leg.title)
-        << "</h3>\n<p class=\"what\">" << Html(leg.what) << "</p>\n";
+        << "</h3>\n<p class=\"what\">" << Html(what) << "</p>\n";
     if (!yours.completed || !defaults.completed) {
         out << "<p class=\"failure\">This take-off could not be run: "
             << Html(!yours.completed ? yours.failure : defaults.failure) << "</p>\n";
@@ -759,7 +760,17 @@ std::string WriteLegs(const Course& course, std::ostringstream& out) {
     for (std::size_t i = 0; i < legs.size(); ++i) {
         const LegRun& yours = course.yours[i];
         const LegRun& defaults = course.defaults[i];
-        out << LegCharts(i, legs[i], yours, defaults, yourCaps, defaultCaps, speedScale, jumpScale);
+        std::string what = Describe(legs[i], yours.plan);
+        // Whether the jump falls inside the sliding bonus depends on the settings: both are said.
+        if (legs[i].slideFrom > 0 && course.yours.front().completed && course.defaults.front().completed) {
+            const auto bonus = [](const Runs& runs, const SettingsView& view) {
+                return NumberInForce(view, "GeneralMajor", "SlidingBonusCount") > 0 ? SlidingBonusCell(runs, view)
+                                                                                      : std::string("none");
+            };
+            what += " Sliding bonus: " + bonus(course.yours, course.settings) + " with your settings, " +
+                    bonus(course.defaults, DefaultView()) + " with the defaults.";
+        }
+        out << LegCharts(i, legs[i], what, yours, defaults, yourCaps, defaultCaps, speedScale, jumpScale);
         const Measures my = Measure(yours);
         const Measures base = Measure(defaults);
         const Sample* a = At(yours, my.shownFrame);
