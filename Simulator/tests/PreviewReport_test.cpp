@@ -62,6 +62,35 @@ TEST(PreviewReport, SummarisesCompletedRuns) {
     EXPECT_NE(html.find("<section id=\"problems\" class=\"none\">"), std::string::npos);
 }
 
+// A bonus that dies in the air, and spans of one frame, said as they are.
+TEST(PreviewReport, SaysWhenTheBonusIsGone) {
+    struct Case {
+        const char* what;
+        bool frames;   // no pause: a time axis in frames
+        int goneAfter; // frames from landing to the first frame without a bonus (below 0: before it)
+        const char* cell;
+    };
+    const Case cases[] = {
+        {"two frames after landing", false, 2, "0.1 s after landing"},
+        {"at the landing", false, 0, "0 s after landing"},
+        {"in the air", false, -8, "gone in the air, 0.4 s before landing"},
+        {"one frame after landing, in frames", true, 1, "1 frame after landing"},
+        {"in the air, in frames", true, -1, "gone in the air, 1 frame before landing"},
+    };
+    for (const Case& c : cases) {
+        Course course = TwoCourses();
+        LegRun& run = course.yours[0];
+        for (auto& s : run.samples) {
+            const bool raised = s.frame >= run.plan.takeOff && s.frame < run.plan.landing + c.goneAfter;
+            s.speed = BaseSpeed + (raised ? 50.0 : 0.0);
+            s.fall = BaseFall - (raised ? 10.0 : 0.0);
+            s.seconds = c.frames ? s.frame : s.frame * 0.05;
+        }
+        run.timeInFrames = c.frames;
+        EXPECT_EQ(Cells(Report(course), "Bonus gone: Walking take-off")[0], c.cell) << c.what;
+    }
+}
+
 TEST(PreviewReport, NamesAFailedRunAndShowsNoValueOfIt) {
     Course course = TwoCourses();
     // A run that crashed part way, with frames of its own that must not show as results.

@@ -104,7 +104,7 @@ struct Measures {
     double peak = 0.0;
     double jumpBefore = 0.0; // jumpMult on the frame before the take-off
     bool bonus = false;              // the take-off raised SPEEDMULT or lowered FALLSPEEDMULT at all
-    std::optional<double> goneAfter; // seconds from landing until both bonuses are gone
+    std::optional<double> goneAfter; // seconds from landing until both bonuses are gone (below 0: before it)
     double lastSeconds = 0.0;
     int shownFrame = 0; // the chart's last frame
 };
@@ -141,7 +141,8 @@ Measures Measure(const LegRun& run) {
         m.lastSeconds = run.samples.back().seconds - (landing ? landing->seconds : 0.0);
     }
     if (const Sample* gone = At(run, lastChanged + 1); gone && landing) {
-        m.goneAfter = std::max(0.0, gone->seconds - landing->seconds);
+        // Negative: gone in the air, before the landing.
+        m.goneAfter = gone->seconds - landing->seconds;
     }
     m.shownFrame = std::min(std::max(lastChanged, run.plan.landing) + 6,
                             run.samples.empty() ? 0 : run.samples.back().frame);
@@ -149,7 +150,8 @@ Measures Measure(const LegRun& run) {
 }
 
 std::string Seconds(const LegRun& run, double value) {
-    return run.timeInFrames ? Number(value, 0) + " frames" : Number(value, 2) + " s";
+    return run.timeInFrames ? Number(value, 0) + (Number(value, 0) == "1" ? " frame" : " frames")
+                            : Number(value, 2) + " s";
 }
 
 struct Scale {
@@ -502,12 +504,20 @@ std::string PaceCell(const Runs& runs, const SettingsView&) {
 std::string PeakCell(const Runs& runs, const SettingsView&) {
     double best = 0.0;
     std::size_t where = 0;
+    bool started = false;
     for (std::size_t i = 0; i < runs.size(); ++i) {
-        const double p = Measure(runs[i]).peak;
-        if (p > best) {
-            best = p;
+        const Measures m = Measure(runs[i]);
+        started = started || m.started;
+        if (m.peak > best) {
+            best = m.peak;
             where = i;
         }
+    }
+    if (!started) {
+        return "not switched on";
+    }
+    if (best <= BaseSpeed) {
+        return "SPEEDMULT " + Number(BaseSpeed) + ", the normal: no take-off raised it";
     }
     return "SPEEDMULT " + Number(best) + " (" + Number(best / BaseSpeed, 2) + " \u00d7 the normal " +
            Number(BaseSpeed) + "), " + Legs()[where].title;
@@ -531,6 +541,9 @@ auto BonusGoneCell(std::size_t i) {
         if (!m.bonus) {
             return std::string("no bonus at all");
         }
+        if (m.goneAfter && *m.goneAfter < 0) {
+            return "gone in the air, " + Seconds(runs[i], -*m.goneAfter) + " before landing";
+        }
         return m.goneAfter ? Seconds(runs[i], *m.goneAfter) + " after landing"
                            : "still there " + Seconds(runs[i], m.lastSeconds) + " after landing";
     };
@@ -548,12 +561,13 @@ auto JumpCell(std::size_t i) {
 
 std::string SlidingBonusCell(const Runs& runs, const SettingsView& view) {
     const double count = NumberInForce(view, "GeneralMajor", "SlidingBonusCount");
+    const std::string frames = Number(count, 0) + (Number(count, 0) == "1" ? " frame" : " frames");
     if (count <= 0) {
-        return std::string("none (") + Number(count, 0) + " frames)";
+        return "none (" + frames + ")";
     }
     const LegRun& run = runs.front();
     const double ms = FrameMilliseconds(run);
-    return Number(count, 0) + " frames" +
+    return frames +
            (run.timeInFrames ? "" : " (" + Number(count * ms / 1000.0, 2) + " s)");
 }
 
@@ -676,6 +690,43 @@ void WriteHead(const Course& course, std::ostringstream& out) {
         << Html(course.pluginPath) << "</p>\n<div id=\"script-errors\"></div>\n";
 }
 
+// "Line 3", a link to that line of the listing, or "The file".
+std::string Where(const SettingsView& view, int line) {
+    if (line <= 0) {
+        return "The file";
+    }
+    const std::string text = "Line " + std::to_string(line);
+    if (line > static_cast<int>(std::count(view.listing.begin(), view.listing.end(), '\n')) + 1) {
+        return text;
+    }
+    return "<a class=\"to-line\" href=\"#line-" + std::to_string(line) + "\">" + text + "</a>";
+}
+
+std::string Count(std::size_t count, const char* one, const char* many) {
+    return (count == 0 ? std::string("no") : std::to_string(count)) + " " + (count == 1 ? one : many);
+}
+
+// The reading's closing line in plain words: what of the file the plugin put in force.
+std::string Taken(const PluginReading& reading) {
+    if (!reading.loaded) {
+        return "The plugin ignores the whole file, so every setting keeps its default and your curves below are "
+               "the default ones.";
+    }
+    std::string text = "The plugin took the file: " + Count(reading.changed, "setting", "settings") +
+                       " changed from the default";
+    std::string left;
+    if (reading.refused > 0) {
+        left = Count(reading.refused, "value", "values") + " refused";
+    }
+    if (reading.ignored > 0) {
+        left += (left.empty() ? "" : " and ") + Count(reading.ignored, "value", "values") + " ignored";
+    }
+    if (!left.empty()) {
+        text += "; " + left + ", each leaving its setting at the default";
+    }
+    return text + ".";
+}
+
 // The settings problems at the top, then what is good to know.
 void WriteProblems(const Course& course, std::ostringstream& out) {
     const SettingsView& view = course.settings;
@@ -691,14 +742,12 @@ void WriteProblems(const Course& course, std::ostringstream& out) {
         out << "<h2>" << view.problems.size() << (view.problems.size() == 1 ? " settings problem" : " settings problems")
             << "</h2>\n<ul>\n";
         for (const auto& p : view.problems) {
-            out << "<li><span class=\"where\">" << (p.line > 0 ? "Line " + std::to_string(p.line) : "The file")
-                << ":</span> " << Html(p.text) << "</li>\n";
+            out << "<li><span class=\"where\">" << Where(view, p.line) << ":</span> " << Html(p.text) << "</li>\n";
         }
         out << "</ul>\n";
     }
-    if (view.plugin.read && !view.plugin.loaded) {
-        out << "<p class=\"verdict\">The plugin ignores the whole file, so every setting keeps its default and your "
-               "curves below are the default ones.</p>\n";
+    if (view.plugin.read) {
+        out << "<p class=\"verdict\">" << Html(Taken(view.plugin)) << "</p>\n";
     }
     if (!judged) {
         const bool completed = std::any_of(course.yours.begin(), course.yours.end(),
@@ -711,8 +760,7 @@ void WriteProblems(const Course& course, std::ostringstream& out) {
     if (!view.notes.empty()) {
         out << "<section id=\"notes\">\n<h2>Good to know</h2>\n<ul>\n";
         for (const auto& n : view.notes) {
-            out << "<li class=\"info\"><span class=\"line\">"
-                << (n.line > 0 ? "Line " + std::to_string(n.line) : "The file") << ":</span> " << Html(n.text)
+            out << "<li class=\"info\"><span class=\"line\">" << Where(view, n.line) << ":</span> " << Html(n.text)
                 << "</li>\n";
         }
         out << "</ul>\n</section>\n";

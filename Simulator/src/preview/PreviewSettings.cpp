@@ -188,6 +188,13 @@ void KeyTrap(const std::string& text, const std::string& written, const std::str
                                         " is " + KeyName(code) + ", as the README's key table says."});
         return;
     }
+    // A letter or digit with blanks after it is that key: the blanks change nothing.
+    if (IsCapitalOrDigit(text.substr(0, 1)) && text.find_first_not_of(' ', 1) == std::string::npos) {
+        view.notes.push_back({line, "SpeedManagerKey1 = " + written + " is " + KeyName(code) +
+                                        ": only the first character counts, so the blanks after it change "
+                                        "nothing."});
+        return;
+    }
     std::string message = "SpeedManagerKey1 = " + written + " is not the key it looks like: the plugin listens to " +
                           KeyName(code) + ". Only the first character counts, and it is read as a Windows key code: " +
                           "capital letters and digits are their own keys, most other characters are other keys.";
@@ -208,8 +215,7 @@ void KeyTrap(const std::string& text, const std::string& written, const std::str
     view.problems.push_back({line, message});
 }
 
-void ModifierTrap(const std::string& text, const std::string& shown, int line,
-                  std::vector<Problem>& problems) {
+void ModifierTrap(const std::string& text, const std::string& shown, int line, SettingsView& view) {
     if (text == "SHIFT" || text == "CTRL" || text == "ALT" || text == "T" || text == "None") {
         return;
     }
@@ -218,22 +224,30 @@ void ModifierTrap(const std::string& text, const std::string& shown, int line,
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     }
     if (upper == "SHIFT" || upper == "CTRL" || upper == "ALT") {
-        problems.push_back({line, shown + " means no key to hold: write " + Quoted(upper) + " in capitals."});
+        view.problems.push_back({line, shown + " means no key to hold: write " + Quoted(upper) + " in capitals."});
+    } else if (upper == "NONE") {
+        view.notes.push_back({line, shown + " means no key to hold, as meant: any text but \"SHIFT\", \"CTRL\" or "
+                                            "\"ALT\" does."});
     } else {
-        problems.push_back(
+        view.problems.push_back(
             {line, shown + " means no key to hold: only \"SHIFT\", \"CTRL\" or \"ALT\" name one."});
     }
 }
 
-void ButtonTrap(const std::string& text, const std::string& shown, int line, std::vector<Problem>& problems) {
+void ButtonTrap(const std::string& text, const std::string& shown, int line, SettingsView& view) {
     static const char* const buttons[] = {"LB", "RB", "A", "B", "X", "Y", "LT", "RT"};
     const bool known = std::find_if(std::begin(buttons), std::end(buttons),
                                     [&](const char* b) { return text == b; }) != std::end(buttons);
     if (known || text == "None") {
         return;
     }
-    std::string message = shown + " means no gamepad button: only \"LB\", \"RB\", \"A\", " +
-                          "\"B\", \"X\", \"Y\", \"LT\" or \"RT\", written exactly so, name one.";
+    const std::string buttonNames = "\"LB\", \"RB\", \"A\", \"B\", \"X\", \"Y\", \"LT\" or \"RT\"";
+    if (Text::Lower(text) == "none") {
+        view.notes.push_back({line, shown + " binds no gamepad button, as meant: any text but " + buttonNames +
+                                        " does."});
+        return;
+    }
+    std::string message = shown + " means no gamepad button: only " + buttonNames + ", written exactly so, name one.";
     const auto first = text.find_first_not_of(' ');
     const std::string trimmed =
         first == std::string::npos ? "" : text.substr(first, text.find_last_not_of(' ') - first + 1);
@@ -243,14 +257,13 @@ void ButtonTrap(const std::string& text, const std::string& shown, int line, std
             break;
         }
     }
-    problems.push_back({line, message});
+    view.problems.push_back({line, message});
 }
-
 
 // A number the plugin reads up to the first character that is not one of it: `stored` is what it
 // read.
 void NumberTrap(const std::string& key, const std::string& text, const std::string& stored, const std::string& shown,
-                int line, std::vector<Problem>& problems) {
+                int line, SettingsView& view) {
     const char* begin = text.c_str();
     while (*begin == ' ' || (*begin >= '\t' && *begin <= '\r')) {
         ++begin;
@@ -269,6 +282,15 @@ void NumberTrap(const std::string& key, const std::string& text, const std::stri
     }
     const std::string number(begin, static_cast<std::size_t>(end - begin));
     const std::string rest(end);
+    // Blanks, or a unit such as "ms", change nothing; a rest that holds a digit was meant as part
+    // of the number.
+    if (!whole && std::none_of(rest.begin(), rest.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); })) {
+        const bool blanks = rest.find_first_not_of(" \t") == std::string::npos;
+        view.notes.push_back({line, shown + " is " + number + (blanks ? ": the blanks around the number are skipped."
+                                                                     : ": the text after the number, " + Quoted(rest) +
+                                                                           ", is ignored.")});
+        return;
+    }
     std::string message = shown + ": the plugin reads only the number at its start, " + number +
                           ", and ignores " + Quoted(rest) + ".";
     if (!whole && rest[0] == ',') {
@@ -276,7 +298,7 @@ void NumberTrap(const std::string& key, const std::string& text, const std::stri
     } else if (whole && (rest[0] == '.' || rest[0] == 'e' || rest[0] == 'E')) {
         message += " " + key + " is a whole number.";
     }
-    problems.push_back({line, message});
+    view.problems.push_back({line, message});
 }
 
 // A number as the plugin prints one: the text of a stored number reads whole.
@@ -314,16 +336,16 @@ void TakenValueTraps(const toml::table* root, const std::vector<std::string>& li
                     modifier == view.plugin.values.end() ? std::string() : modifier->second.stored, run, given.line,
                     view);
         } else if (name == "GeneralMajor.SpeedManagerKey2") {
-            ModifierTrap(text, given.written, given.line, view.problems);
+            ModifierTrap(text, given.written, given.line, view);
         } else if (name == "GeneralMajor.ControllerButton") {
-            ButtonTrap(text, given.written, given.line, view.problems);
+            ButtonTrap(text, given.written, given.line, view);
         } else if (text == value.written) {
             continue; // a text, or a number written as the plugin prints it
         } else if (text == "false" && value.written != "False") {
             view.problems.push_back({given.line, given.written + " switches it off: only \"true\" or \"True\" switch "
                                                                  "on, any other text means false."});
         } else if (IsNumberText(text)) {
-            NumberTrap(key, value.written, text, given.written, given.line, view.problems);
+            NumberTrap(key, value.written, text, given.written, given.line, view);
         }
     }
 }
@@ -378,6 +400,15 @@ void ValueNotes(const toml::table* root, const std::vector<std::string>& lines, 
                                                      "values of every frame (the console commands are there, "
                                                      "the \"debug:type:...\", \"SpeedAdjuster: ...\" and "
                                                      "\"jumpMult: ...\" lines are not)."});
+    }
+    if (const auto ratio = Taken(root, lines, view, "GeneralMajor.SprintPowerRatio"); ratio && ratio->number > 1) {
+        char walking[32];
+        std::snprintf(walking, sizeof walking, "%.3g", std::min(1.0, (ratio->number + 0.1) * 0.5));
+        view.notes.push_back({ratio->given.line,
+                              ratio->given.written + " is above 1, which counts as 1: a sprinting take-off's first "
+                                                     "step is the whole cap, as after a slide. A walking take-off's "
+                                                     "first step takes half of it plus 0.05, at most the whole cap: " +
+                                  std::string(walking) + " of the cap."});
     }
     if (const auto count = Taken(root, lines, view, "GeneralMajor.SlidingBonusCount"); count && count->number < 0) {
         view.notes.push_back({count->given.line, count->given.written + " is below 0: there is no sliding bonus at "
