@@ -92,34 +92,47 @@ TEST(PreviewReport, SaysWhenTheBonusIsGone) {
 }
 
 TEST(PreviewReport, NamesAFailedRunAndShowsNoValueOfIt) {
-    Course course = TwoCourses();
-    // A run that crashed part way, with frames of its own that must not show as results.
-    LegRun& failed = course.yours[2];
-    failed.completed = false;
-    failed.failure = "the run crashed: access violation";
-    for (auto& s : failed.samples) {
-        s.speed = 777.25;
+    // The run that fails is one of the player's, or one of the defaults' (drawn dashed).
+    for (const bool yoursFail : {true, false}) {
+        Course course = TwoCourses();
+        // A run that crashed part way, with frames of its own that must not show as results.
+        LegRun& failed = (yoursFail ? course.yours : course.defaults)[2];
+        failed.completed = false;
+        failed.failure = "the run crashed: access violation";
+        for (auto& s : failed.samples) {
+            s.speed = 777.25;
+            s.fall = 777.25;
+            s.jump = 777.25;
+        }
+        const std::string html = Report(course);
+        const std::string who = yoursFail ? "yours" : "the defaults'";
+        const std::size_t column = yoursFail ? 0 : 1;
+        EXPECT_NE(html.find("1 of the 10 runs of the jump course did not complete"), std::string::npos) << who;
+        EXPECT_NE(html.find(std::string("Sprinting take-off, long flight, ") +
+                            (yoursFail ? "with your settings" : "with the defaults") +
+                            "</span>: <span class=\"failure\">the run crashed: access violation"),
+                  std::string::npos)
+            << who;
+        const std::string none = "no result: the run “Sprinting take-off, long flight” did not complete";
+        const std::string peak = yoursFail ? "SPEEDMULT 140 (1.4 × the normal 100), Walking take-off"
+                                           : "SPEEDMULT 150 (1.5 × the normal 100), Walking take-off";
+        EXPECT_EQ(Cells(html, "Peak speed")[column], none) << who;
+        EXPECT_EQ(Cells(html, "Peak speed")[1 - column], peak) << who;
+        for (const char* row : {"First-step bonus: Sprinting take-off, long flight",
+                                "Bonus gone: Sprinting take-off, long flight",
+                                "Log written during the sprinting take-off&#39;s run"}) {
+            const auto cells = Cells(html, row);
+            ASSERT_EQ(cells.size(), 2u) << row;
+            EXPECT_EQ(cells[column], none) << who << ": " << row;
+            EXPECT_EQ(cells[1 - column].find("no result"), std::string::npos) << who << ": " << row;
+        }
+        // Nowhere on the page, the charts' curves and data included.
+        EXPECT_EQ(html.find("777"), std::string::npos) << who;
+        // The other runs are summarised as before.
+        EXPECT_EQ(Cells(html, "First-step bonus: Walking take-off")[column], yoursFail ? "+50 SPEEDMULT, −10 FALLSPEEDMULT"
+                                                                                       : "+40 SPEEDMULT, −10 FALLSPEEDMULT")
+            << who;
     }
-    const std::string html = Report(course);
-    EXPECT_NE(html.find("1 of the 10 runs of the jump course did not complete"), std::string::npos);
-    EXPECT_NE(html.find("Sprinting take-off, long flight, with your settings</span>: <span class=\"failure\">the "
-                        "run crashed: access violation"),
-              std::string::npos);
-    const std::string none = "no result: the run “Sprinting take-off, long flight” did not complete";
-    EXPECT_EQ(Cells(html, "Peak speed"),
-              (std::vector<std::string>{none, "SPEEDMULT 140 (1.4 × the normal 100), Walking take-off"}));
-    for (const char* row : {"First-step bonus: Sprinting take-off, long flight",
-                            "Bonus gone: Sprinting take-off, long flight",
-                            "Log written during the sprinting take-off&#39;s run"}) {
-        const auto cells = Cells(html, row);
-        ASSERT_EQ(cells.size(), 2u) << row;
-        EXPECT_EQ(cells[0], none) << row;
-        EXPECT_EQ(cells[1].find("no result"), std::string::npos) << row;
-    }
-    // Nowhere on the page, the charts' data included.
-    EXPECT_EQ(html.find("777"), std::string::npos);
-    // The other runs are summarised as before.
-    EXPECT_EQ(Cells(html, "First-step bonus: Walking take-off")[0], "+50 SPEEDMULT, −10 FALLSPEEDMULT");
 }
 
 TEST(PreviewReport, WithoutACompletedRunThePluginsVerdictIsMissing) {
