@@ -1,5 +1,5 @@
 // The defaults the preview's report shows beside the player's values (Sim::Preview::ShownDefaults in
-// Simulator/src/preview/PreviewSettings.cpp) held against the plugin's table of settings: each is a
+// Simulator/src/preview/SettingsView.cpp) held against the plugin's table of settings: each is a
 // setting of that table, with the same default. The simulator knows the plugin only through its
 // files, so it keeps its own few.
 #include "Settings/Table.h"
@@ -13,7 +13,7 @@
 namespace {
 
 TEST(PreviewDefaults, AreTheTableOfSettings) {
-    const std::string place = "Simulator/src/preview/PreviewSettings.cpp (Sim::Preview::ShownDefaults)";
+    const std::string place = "Simulator/src/preview/SettingsView.cpp (Sim::Preview::ShownDefaults)";
     for (const auto& shown : Sim::Preview::ShownDefaults()) {
         const Settings::Setting* row = Settings::FindSetting(shown.section, shown.key);
         if (!row) {

@@ -1,9 +1,10 @@
 #pragma once
-// The settings preview for players: the jump course run with their settings file and with the
-// defaults (Course.cpp), the plugin's verdict on the file read from its log (PluginLog.cpp), what
-// the preview itself can tell of the values the plugin took (PreviewSettings.cpp) and the HTML
-// report that shows it all (PreviewReport.cpp, with the page's style and script in report.css,
-// report.js and report-errors.js).
+// The settings preview for players: the jump course's legs (Legs.cpp) run with their settings file
+// and with the defaults (Course.cpp); the plugin's verdict on the file read from its log
+// (PluginLog.cpp) with what the preview itself can tell of the values the plugin took (Traps.cpp,
+// FileText.cpp, SettingsView.cpp); and the HTML report that shows it all (Report.cpp with
+// ReportText.cpp, Measures.cpp, Summary.cpp and Charts.cpp, the page's style and script in
+// report.css, report.js and report-errors.js).
 
 #include <cstdint>
 #include <map>
@@ -157,9 +158,6 @@ SettingsView ExamineSettings(const std::string& path, bool present, const std::s
 double NumberInForce(const SettingsView& view, const char* section, const char* key);
 
 std::string Report(const Course& course);
-
-// Plain key name of a Windows virtual-key code, as a player knows the key.
-std::string KeyName(int vk);
 
 } // namespace Sim::Preview
 

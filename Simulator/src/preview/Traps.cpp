@@ -1,59 +1,25 @@
-// What the preview itself can tell of the settings file, beside the plugin's verdict (read from
-// its log in PluginLog.cpp): the file as text to show whatever its encoding, traps of values the
-// plugin took (a key text that is another key than it looks like, a number read only in part, no
-// pause between frames, nothing bound) and what is good to know.
+// Traps of the values the plugin took from the file, which the plugin takes without a word: a key
+// text that is another key than it looks like, a modifier or button in the wrong case, a switch
+// written otherwise than "true", a number read only in part, no pause between frames; and what is
+// good to know of them. Each is judged on the value the plugin stored (its trace line).
 
 #include "Preview.h"
+#include "SettingsParts.h"
 
-#include "Toml.h"
+#include "Scenario.h"
 #include "Text.h"
+#include "Toml.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
-#include <sstream>
 
 namespace Sim::Preview {
 
 namespace {
-
-// A text as it stands in the file, control characters made visible.
-std::string Shown(const std::string& text) {
-    std::string out;
-    for (unsigned char c : text) {
-        if (c < 0x20 || c == 0x7F) {
-            out += Text::ControlEscape(c);
-        } else {
-            out.push_back(static_cast<char>(c));
-        }
-    }
-    return out;
-}
-
-std::string Quoted(const std::string& text) {
-    return "\"" + Shown(text) + "\"";
-}
-
-std::string Trim(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t");
-    return first == std::string::npos ? "" : text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
-// The file's lines as bytes, without their line ends.
-std::vector<std::string> Lines(const std::string& bytes) {
-    std::vector<std::string> lines;
-    std::istringstream text(bytes);
-    for (std::string line; std::getline(text, line);) {
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
-        }
-        lines.push_back(line);
-    }
-    return lines;
-}
 
 // The byte where the parser's column (counted in characters, from 1) begins.
 std::size_t ByteOfColumn(const std::string& line, std::size_t column) {
@@ -79,84 +45,6 @@ std::string Written(const toml::node& node, const std::string& text, const std::
         }
     }
     return Quoted(text);
-}
-
-// Notepad's "Unicode": a byte-order mark, or (without one) every other byte 0 in ASCII text.
-std::optional<bool> Utf16BigEndian(const std::string& bytes) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
-    if (bytes.size() >= 2 && byte(0) == 0xFF && byte(1) == 0xFE) {
-        return false;
-    }
-    if (bytes.size() >= 2 && byte(0) == 0xFE && byte(1) == 0xFF) {
-        return true;
-    }
-    if (bytes.size() >= 4 && bytes.size() % 2 == 0) {
-        if (byte(0) != 0 && byte(1) == 0 && byte(2) != 0 && byte(3) == 0) {
-            return false;
-        }
-        if (byte(0) == 0 && byte(1) != 0 && byte(2) == 0 && byte(3) != 0) {
-            return true;
-        }
-    }
-    return std::nullopt;
-}
-
-void AppendUtf8(std::string& out, std::uint32_t c) {
-    if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-}
-
-// The file as text to show: UTF-16 decoded, a UTF-8 byte-order mark left out, every byte that is not
-// UTF-8 shown as U+FFFD, and DEL, which shows nothing, as \u007F.
-std::string ListingText(const std::string& bytes) {
-    std::string out;
-    if (const auto bigEndian = Utf16BigEndian(bytes)) {
-        const std::size_t start = static_cast<unsigned char>(bytes[0]) >= 0xFE ? 2 : 0;
-        auto unit = [&](std::size_t i) -> std::uint32_t {
-            const auto a = static_cast<unsigned char>(bytes[i]);
-            const auto b = static_cast<unsigned char>(bytes[i + 1]);
-            return *bigEndian ? (a << 8 | b) : (b << 8 | a);
-        };
-        for (std::size_t i = start; i + 1 < bytes.size(); i += 2) {
-            std::uint32_t c = unit(i);
-            if (c >= 0xD800 && c <= 0xDBFF && i + 3 < bytes.size() && unit(i + 2) >= 0xDC00 && unit(i + 2) <= 0xDFFF) {
-                c = 0x10000 + ((c - 0xD800) << 10) + (unit(i + 2) - 0xDC00);
-                i += 2;
-            } else if (c >= 0xD800 && c <= 0xDFFF) {
-                c = 0xFFFD;
-            }
-            AppendUtf8(out, c);
-        }
-        return out;
-    }
-    std::size_t at = bytes.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0;
-    while (at < bytes.size()) {
-        const std::size_t length = Utf8Length(bytes, at);
-        if (length == 0) {
-            out += "\uFFFD";
-            ++at;
-        } else if (bytes[at] == 0x7F) {
-            out += "\\u007F"; // DEL shows nothing
-            ++at;
-        } else {
-            out.append(bytes, at, length);
-            at += length;
-        }
-    }
-    return out;
 }
 
 bool IsCapitalOrDigit(const std::string& text) {
@@ -185,18 +73,18 @@ void KeyTrap(const std::string& text, const std::string& written, const std::str
     // The two documented key texts that are no letter: information, not a problem.
     if (text == " " || text == "\t") {
         view.notes.push_back({line, "SpeedManagerKey1 = " + written + (text == " " ? " (one blank)" : "") +
-                                        " is " + KeyName(code) + ", as the README's key table says."});
+                                        " is " + PlayerKeyName(code) + ", as the README's key table says."});
         return;
     }
     // A letter or digit with blanks after it is that key: the blanks change nothing.
     if (IsCapitalOrDigit(text.substr(0, 1)) && text.find_first_not_of(' ', 1) == std::string::npos) {
-        view.notes.push_back({line, "SpeedManagerKey1 = " + written + " is " + KeyName(code) +
+        view.notes.push_back({line, "SpeedManagerKey1 = " + written + " is " + PlayerKeyName(code) +
                                         ": only the first character counts, so the blanks after it change "
                                         "nothing."});
         return;
     }
     std::string message = "SpeedManagerKey1 = " + written + " is not the key it looks like: the plugin listens to " +
-                          KeyName(code) + ". Only the first character counts, and it is read as a Windows key code: " +
+                          PlayerKeyName(code) + ". Only the first character counts, and it is read as a Windows key code: " +
                           "capital letters and digits are their own keys, most other characters are other keys.";
     const bool functionKey = text.size() >= 2 && (text[0] == 'F' || text[0] == 'f') &&
                              std::all_of(text.begin() + 1, text.end(), ::isdigit);
@@ -313,6 +201,7 @@ struct Given {
     int line = 0;
     std::string written;
 };
+
 Given Locate(const toml::table* root, const std::vector<std::string>& lines, const std::string& section,
              const std::string& key, const std::string& text) {
     const toml::node* node = root ? (*root)[section][key].node() : nullptr;
@@ -355,6 +244,7 @@ struct GivenNumber {
     Given given;
     double number = 0.0;
 };
+
 std::optional<GivenNumber> Taken(const toml::table* root, const std::vector<std::string>& lines,
                                  const SettingsView& view, const std::string& name) {
     const auto value = view.plugin.values.find(name);
@@ -416,171 +306,19 @@ void ValueNotes(const toml::table* root, const std::vector<std::string>& lines, 
     }
 }
 
-// A file the plugin loaded that gave it nothing to take and nothing to refuse.
-void NothingSet(const std::string& listing, SettingsView& view) {
-    if (!view.plugin.values.empty() || !view.plugin.diagnostics.empty()) {
-        return;
-    }
-    bool commentsOnly = true;
-    bool blank = true;
-    for (const std::string& line : Lines(listing)) {
-        const std::string text = Trim(line);
-        blank = blank && text.empty();
-        commentsOnly = commentsOnly && (text.empty() || text[0] == '#');
-    }
-    view.notes.push_back({0, blank          ? "The file is empty: every setting at its default."
-                             : commentsOnly ? "The file sets nothing (it holds only comments and blank lines): every "
-                                              "setting at its default."
-                                            : "The file gives no setting a value: every setting at its default."});
-}
-
-// A line of the plugin's verdict as the report shows it.
-Problem FromPlugin(const Diagnostic& d) {
-    std::string text = ShownWords(d.words);
-    if (!text.empty() && text.back() != '.' && text.back() != '?' && text.back() != '!') {
-        text += ".";
-    }
-    if (!d.parser.empty()) {
-        text += " The TOML parser says: " + ShownWords(d.parser) + ".";
-    }
-    return {d.line, text};
-}
-
 } // namespace
 
-const std::vector<ShownDefault>& ShownDefaults() {
-    static const std::vector<ShownDefault> defaults = {
-        {"GeneralMajor", "ControllerButton", "RB"},
-        {"GeneralMajor", "SlidingBonusCount", "20"},
-        {"GeneralMajor", "MultiplierMaxThreshold", "400.0"},
-        {"GeneralMajor", "FallspeedMultiplierMaxThreshold", "75.0"},
-    };
-    return defaults;
-}
-
-std::map<std::string, std::string> DefaultsInForce() {
-    std::map<std::string, std::string> inForce;
-    for (const auto& s : ShownDefaults()) {
-        inForce[std::string(s.section) + "." + s.key] = s.defaultText;
+void TellTakenValues(const std::string& path, const std::string& bytes, const LegRun& run, SettingsView& view) {
+    // The plugin took the file as TOML: the same parser says where each value it took stands.
+    const std::vector<std::string> lines = Lines(bytes);
+    std::optional<toml::table> root;
+    try {
+        root = toml::parse(bytes, path);
+    } catch (const toml::parse_error&) {
     }
-    return inForce;
-}
-
-// The length of a valid UTF-8 sequence at `at`, 0 when there is none.
-std::size_t Utf8Length(const std::string& bytes, std::size_t at) {
-    const auto byte = [&](std::size_t i) { return i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : 0u; };
-    const unsigned lead = byte(at);
-    if (lead < 0x80) {
-        return 1;
-    }
-    const std::size_t length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
-                               : lead >= 0xF0 && lead <= 0xF4                                   ? 4
-                                                                                                 : 0;
-    if (length == 0) {
-        return 0;
-    }
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((byte(at + i) & 0xC0) != 0x80) {
-            return 0;
-        }
-    }
-    const unsigned second = byte(at + 1);
-    if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second >= 0xA0) || (lead == 0xF0 && second < 0x90) ||
-        (lead == 0xF4 && second >= 0x90)) {
-        return 0; // an overlong form, a surrogate or beyond U+10FFFF
-    }
-    return length;
-}
-
-std::string KeyName(int vk) {
-    if ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9')) {
-        return "the key " + std::string(1, static_cast<char>(vk));
-    }
-    if (vk >= 0x70 && vk <= 0x87) {
-        const int number = vk - 0x6F;
-        return "the key F" + std::to_string(number) +
-               (number == 5 ? " (the quick-save key)" : number == 9 ? " (the quick-load key)" : "");
-    }
-    if (vk >= 0x60 && vk <= 0x69) {
-        return "the keypad's " + std::to_string(vk - 0x60);
-    }
-    struct Named {
-        int code;
-        const char* name;
-    };
-    static const Named named[] = {
-        {0x01, "the left mouse button"}, {0x02, "the right mouse button"}, {0x04, "the middle mouse button"},
-        {0x05, "the mouse's back button"}, {0x06, "the mouse's forward button"}, {0x08, "Backspace"},
-        {0x09, "Tab"}, {0x0D, "Enter"}, {0x10, "Shift"}, {0x11, "Ctrl"}, {0x12, "Alt"}, {0x13, "Pause"},
-        {0x14, "Caps Lock"}, {0x1B, "Esc"}, {0x20, "the space bar"}, {0x21, "Page Up"}, {0x22, "Page Down"},
-        {0x23, "End"}, {0x24, "Home"}, {0x25, "the left arrow"}, {0x26, "the up arrow"},
-        {0x27, "the right arrow"}, {0x28, "the down arrow"}, {0x2C, "Print Screen"}, {0x2D, "Insert"},
-        {0x2E, "Delete"}, {0x5B, "the left Windows key"}, {0x5C, "the right Windows key"},
-        {0x5D, "the menu key"}, {0x6A, "the keypad's *"}, {0x6B, "the keypad's +"},
-        {0x6C, "the keypad's separator"}, {0x6D, "the keypad's -"}, {0x6E, "the keypad's decimal point"},
-        {0x6F, "the keypad's /"},
-    };
-    for (const auto& n : named) {
-        if (n.code == vk) {
-            return n.name;
-        }
-    }
-    char code[64];
-    std::snprintf(code, sizeof code, "the key code 0x%02X (no key on most keyboards)", vk);
-    return code;
-}
-
-
-SettingsView ExamineSettings(const std::string& path, bool present, const std::string& bytes,
-                             const LegRun& firstLeg) {
-    SettingsView view;
-    view.path = path;
-    view.present = present;
-    view.bytes = bytes;
-    view.inForce = DefaultsInForce();
-    if (!present) {
-        view.problems.push_back({0, "There is no settings file at " + path +
-                                        ": the plugin uses its defaults, which is what the course shows."});
-        return view;
-    }
-    view.listing = ListingText(bytes);
-    view.plugin = ReadPluginLog(firstLeg.log);
-    for (const Diagnostic& d : view.plugin.diagnostics) {
-        view.problems.push_back(FromPlugin(d));
-    }
-    for (const auto& [name, value] : view.plugin.values) {
-        view.inForce[name] = value.stored;
-    }
-    if (view.plugin.loaded) {
-        // The plugin took the file as TOML: the same parser says where each value it took stands.
-        const std::vector<std::string> lines = Lines(bytes);
-        std::optional<toml::table> root;
-        try {
-            root = toml::parse(bytes, path);
-        } catch (const toml::parse_error&) {
-        }
-        const toml::table* table = root ? &*root : nullptr;
-        TakenValueTraps(table, lines, firstLeg, view);
-        ValueNotes(table, lines, firstLeg, view);
-        NothingSet(view.listing, view);
-    }
-    if (!firstLeg.switchedOn && firstLeg.completed) {
-        view.problems.push_back({0, "With these settings the speed-up cannot be switched on: pressing every key and "
-                                    "button at once did not start it. SpeedManagerKey1, SpeedManagerKey2 and "
-                                    "ControllerButton bind nothing."});
-    }
-    const auto byLine = [](const Problem& a, const Problem& b) { return a.line < b.line; };
-    std::stable_sort(view.problems.begin(), view.problems.end(), byLine);
-    std::stable_sort(view.notes.begin(), view.notes.end(), byLine);
-    return view;
-}
-
-double NumberInForce(const SettingsView& view, const char* section, const char* key) {
-    auto it = view.inForce.find(std::string(section) + "." + key);
-    if (it == view.inForce.end()) {
-        return 0.0;
-    }
-    return std::strtod(it->second.c_str(), nullptr);
+    const toml::table* table = root ? &*root : nullptr;
+    TakenValueTraps(table, lines, run, view);
+    ValueNotes(table, lines, run, view);
 }
 
 } // namespace Sim::Preview
