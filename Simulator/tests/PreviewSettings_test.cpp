@@ -42,4 +42,24 @@ TEST(PreviewSettings, ShownDefaultsAreTheShippedFileValues) {
     }
 }
 
+// The plugin's words escape file text as its log does; the page shows an escaped character that can
+// be seen as itself, and leaves what cannot be seen (a no-break space, a control) as the log wrote it.
+TEST(PreviewSettings, PluginWordsShowTheCharactersTheyEscape) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"R\\xc3\\xa9glage is no setting", "R\xc3\xa9glage is no setting"},
+        {"\\xe2\\x80\\x9c300\\xe2\\x80\\x9d", "\xe2\x80\x9c" "300" "\xe2\x80\x9d"},
+        {"\\xf0\\x9f\\x98\\x80", "\xf0\x9f\x98\x80"},
+        {"a\\xc2\\xa0b", "a\\xc2\\xa0b"},
+        {"tab\\x09here", "tab\\x09here"},
+        {"zero\\xe2\\x80\\x8bwidth", "zero\\xe2\\x80\\x8bwidth"},
+        {"a \\\\ b", "a \\ b"},
+        {"\\\\xc3\\xa9", "\\xc3\\xa9"},
+        {"cut \\xc3", "cut \\xc3"},
+        {"lone \\xa9 byte", "lone \\xa9 byte"},
+    };
+    for (const auto& [words, shown] : cases) {
+        EXPECT_EQ(Sim::Preview::ShownWords(words), shown) << words;
+    }
+}
+
 } // namespace

@@ -139,7 +139,7 @@ std::optional<std::uint32_t> Utf8CodePoint(const std::string& bytes) {
 // that shows nothing.
 bool Visible(std::uint32_t c) {
     return c > 0xA0 && c != 0xAD && !(c >= 0x2000 && c <= 0x200F) && !(c >= 0x2028 && c <= 0x202F) &&
-           !(c >= 0x205F && c <= 0x206F) && c != 0x3000 && c != 0xFEFF && c < 0xFFF0;
+           !(c >= 0x205F && c <= 0x206F) && c != 0x3000 && c != 0xFEFF && !(c >= 0xFFF0 && c <= 0xFFFF);
 }
 
 } // namespace
