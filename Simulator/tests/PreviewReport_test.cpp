@@ -129,9 +129,8 @@ TEST(PreviewReport, NamesAFailedRunAndShowsNoValueOfIt) {
         // Nowhere on the page, the charts' curves and data included.
         EXPECT_EQ(html.find("777"), std::string::npos) << who;
         // The other runs are summarised as before.
-        EXPECT_EQ(Cells(html, "First-step bonus: Walking take-off")[column], yoursFail ? "+50 SPEEDMULT, −10 FALLSPEEDMULT"
-                                                                                       : "+40 SPEEDMULT, −10 FALLSPEEDMULT")
-            << who;
+        const std::string walking = yoursFail ? "+50 SPEEDMULT, −10 FALLSPEEDMULT" : "+40 SPEEDMULT, −10 FALLSPEEDMULT";
+        EXPECT_EQ(Cells(html, "First-step bonus: Walking take-off")[column], walking) << who;
     }
 }
 

@@ -104,7 +104,8 @@ TEST(PreviewReading, TheClosingLineSaysWhetherTheFileWasUsedAndEndsTheReading) {
 
 // The log of the first load of `text`, as a run of the preview reads it from the plugin's log file.
 std::vector<std::string> FirstLoadLog(const std::string& text) {
-    const auto folder = std::filesystem::temp_directory_path() / ("zephyrun-preview-reading-" + std::to_string(ProcessId()));
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("zephyrun-preview-reading-" + std::to_string(ProcessId()));
     std::filesystem::create_directories(folder);
     const auto path = folder / "Zephyrun.log";
     const auto previous = spdlog::default_logger();

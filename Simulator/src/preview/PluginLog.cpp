@@ -40,10 +40,14 @@ std::optional<Diagnostic> DiagnosticOf(std::string_view message) {
     }
     std::size_t at = fileName.size();
     Diagnostic d;
-    if (at + 1 < message.size() && message[at] == ':' && std::isdigit(static_cast<unsigned char>(message[at + 1]))) {
+    const auto colonAndDigit = [&] {
+        return at + 1 < message.size() && message[at] == ':' &&
+               std::isdigit(static_cast<unsigned char>(message[at + 1]));
+    };
+    if (colonAndDigit()) {
         ++at;
         d.line = *Number(message, at);
-        if (at + 1 < message.size() && message[at] == ':' && std::isdigit(static_cast<unsigned char>(message[at + 1]))) {
+        if (colonAndDigit()) {
             ++at;
             d.column = *Number(message, at);
         }

@@ -157,7 +157,9 @@ void NumberTrap(const std::string& key, const std::string& text, const std::stri
         ++begin;
     }
     const double value = std::strtod(stored.c_str(), nullptr);
-    const auto same = [&](double read) { return std::fabs(read - value) <= 1e-6 * std::max(std::fabs(read), std::fabs(value)); };
+    const auto same = [&](double read) {
+        return std::fabs(read - value) <= 1e-6 * std::max(std::fabs(read), std::fabs(value));
+    };
     // A whole number stops at a point or an exponent, where a float reads on.
     char* end = nullptr;
     const double asFloat = std::strtod(begin, &end);
@@ -172,7 +174,9 @@ void NumberTrap(const std::string& key, const std::string& text, const std::stri
     const std::string rest(end);
     // Blanks, or a unit such as "ms", change nothing; a rest that holds a digit was meant as part
     // of the number.
-    if (!whole && std::none_of(rest.begin(), rest.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); })) {
+    const bool digits =
+        std::any_of(rest.begin(), rest.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+    if (!whole && !digits) {
         const bool blanks = rest.find_first_not_of(" \t") == std::string::npos;
         view.notes.push_back({line, shown + " is " + number + (blanks ? ": the blanks around the number are skipped."
                                                                      : ": the text after the number, " + Quoted(rest) +
