@@ -157,6 +157,10 @@ struct LoadCase {
     std::vector<std::pair<std::string, std::string>> written; // "Section.Key" -> as the file wrote it
 };
 
+// The loads here may follow others of the same process (the Windows build runs every in-process test
+// in one), and a reload tells a changed SlidingBonusCount or EsmNotLoadCheckOn in a note of the same
+// form: the files leave both alone. That the first load of a run has no notes is held by the
+// preview's reports of files that change them.
 TEST(PreviewReading, TheFirstLoadAsThePluginLogsIt) {
     const LoadCase cases[] = {
         {"taken values of every type beside problems",
@@ -165,21 +169,24 @@ TEST(PreviewReading, TheFirstLoadAsThePluginLogsIt) {
          "SpeedManagerKey1 = \"\xc3\xa9\\\\,\"\n"
          "SpeedManagerKey2 = \", Settings:x, Settings:y\"\n"
          "EffectShaderForSpeedupOn = \"TRUE\"\n"
-         "SlidingBonusCount = \" 30ms\"\n"
+         "FirstJumpMultiplier = \"3\"\n"
          "SprintPowerRatio = \"0.7x\"\n"
          "MultiplierMaxThreshold = \"lots\"\n"
          "MultiplierDownRat = \"0.7\"\n"
          "[GeneralMinor]\n"
          "FxWwiseEffectID = \"My Sound!\"\n"
-         "TimePerFrame = \"-1\"\n",
+         "TimePerFrame = \" 30ms\"\n"
+         "[Debug]\n"
+         "LogLevel = \"-1\"\n",
          true,
          {{1, 1}, {8, 26}, {9, 1}, {11, 19}},
          {"GeneralMajor.SpeedManagerKey1", "GeneralMajor.SpeedManagerKey2", "GeneralMajor.EffectShaderForSpeedupOn",
-          "GeneralMajor.SlidingBonusCount", "GeneralMajor.SprintPowerRatio", "GeneralMinor.TimePerFrame"},
+          "GeneralMajor.FirstJumpMultiplier", "GeneralMajor.SprintPowerRatio", "GeneralMinor.TimePerFrame",
+          "Debug.LogLevel"},
          {{"GeneralMajor.SpeedManagerKey1", "\xc3\xa9\\,"},
           {"GeneralMajor.SpeedManagerKey2", ", Settings:x, Settings:y"},
           {"GeneralMajor.EffectShaderForSpeedupOn", "TRUE"},
-          {"GeneralMajor.SlidingBonusCount", " 30ms"},
+          {"GeneralMinor.TimePerFrame", " 30ms"},
           {"GeneralMajor.SprintPowerRatio", "0.7x"}}},
         {"a file that is no TOML", "[GeneralMinor]\nTimePerFrame = \"50\n", false, {{2, 19}}, {}, {}},
         {"a byte that is not UTF-8", "[GeneralMajor]\n# R\xe9glages\n", false, {{2, 4}}, {}, {}},
@@ -190,11 +197,13 @@ TEST(PreviewReading, TheFirstLoadAsThePluginLogsIt) {
         EXPECT_TRUE(reading.read) << c.what;
         EXPECT_EQ(reading.loaded, c.loaded) << c.what;
         std::vector<std::pair<int, int>> where;
+        std::string said;
         for (const Diagnostic& d : reading.diagnostics) {
             where.emplace_back(d.line, d.column);
+            said += "\n  " + d.words;
             EXPECT_FALSE(d.words.empty()) << c.what;
         }
-        EXPECT_EQ(where, c.where) << c.what;
+        EXPECT_EQ(where, c.where) << c.what << ", the plugin says:" << said;
         if (!c.loaded) {
             ASSERT_FALSE(reading.diagnostics.empty()) << c.what;
             EXPECT_FALSE(reading.diagnostics.front().parser.empty()) << c.what << ": the parser's words";
@@ -217,6 +226,7 @@ TEST(PreviewReading, TheFirstLoadAsThePluginLogsIt) {
         }
     }
     Settings::ResetToDefaults();
+    logLevel = 0;
 }
 
 } // namespace
