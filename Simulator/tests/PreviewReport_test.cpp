@@ -21,7 +21,7 @@ LegRun Run(const Leg& leg, double bonus) {
     run.polledKeys = {'T'};
     run.padPolled = true;
     run.sounds = {"OBJ_MQ104B_Computer_Repair"};
-    run.log = {"one line", "another line"};
+    run.log = {"one line", "Zephyrun.ini: loaded: 0 values changed, 0 refused, 0 ignored", "another line"};
     run.logBytes = 3072;
     for (int f = 1; f <= run.plan.frames; ++f) {
         const bool raised = f >= run.plan.takeOff && f < run.plan.landing + 2;
@@ -33,16 +33,11 @@ LegRun Run(const Leg& leg, double bonus) {
 
 Course TwoCourses() {
     Course course;
-    course.settings.path = "Zephyrun.ini";
-    course.settings.present = true;
-    course.settings.parses = true;
-    for (const auto& s : KnownSettings()) {
-        course.settings.inForce[std::string(s.section) + "." + s.key] = s.defaultText;
-    }
     for (const auto& leg : Legs()) {
         course.yours.push_back(Run(leg, 50.0));
         course.defaults.push_back(Run(leg, 40.0));
     }
+    course.settings = ExamineSettings("Zephyrun.ini", true, "", course.yours.front());
     return course;
 }
 
@@ -67,35 +62,76 @@ TEST(PreviewReport, SummarisesCompletedRuns) {
     EXPECT_NE(html.find("<section id=\"problems\" class=\"none\">"), std::string::npos);
 }
 
+// A bonus that dies in the air, and spans of one frame, said as they are.
+TEST(PreviewReport, SaysWhenTheBonusIsGone) {
+    struct Case {
+        const char* what;
+        bool frames;   // no pause: a time axis in frames
+        int goneAfter; // frames from landing to the first frame without a bonus (below 0: before it)
+        const char* cell;
+    };
+    const Case cases[] = {
+        {"two frames after landing", false, 2, "0.1 s after landing"},
+        {"at the landing", false, 0, "0 s after landing"},
+        {"in the air", false, -8, "gone in the air, 0.4 s before landing"},
+        {"one frame after landing, in frames", true, 1, "1 frame after landing"},
+        {"in the air, in frames", true, -1, "gone in the air, 1 frame before landing"},
+    };
+    for (const Case& c : cases) {
+        Course course = TwoCourses();
+        LegRun& run = course.yours[0];
+        for (auto& s : run.samples) {
+            const bool raised = s.frame >= run.plan.takeOff && s.frame < run.plan.landing + c.goneAfter;
+            s.speed = BaseSpeed + (raised ? 50.0 : 0.0);
+            s.fall = BaseFall - (raised ? 10.0 : 0.0);
+            s.seconds = c.frames ? s.frame : s.frame * 0.05;
+        }
+        run.timeInFrames = c.frames;
+        EXPECT_EQ(Cells(Report(course), "Bonus gone: Walking take-off")[0], c.cell) << c.what;
+    }
+}
+
 TEST(PreviewReport, NamesAFailedRunAndShowsNoValueOfIt) {
-    Course course = TwoCourses();
-    // A run that crashed part way, with frames of its own that must not show as results.
-    LegRun& failed = course.yours[2];
-    failed.completed = false;
-    failed.failure = "the run crashed: access violation";
-    for (auto& s : failed.samples) {
-        s.speed = 777.25;
+    // The run that fails is one of the player's, or one of the defaults' (drawn dashed).
+    for (const bool yoursFail : {true, false}) {
+        Course course = TwoCourses();
+        // A run that crashed part way, with frames of its own that must not show as results.
+        LegRun& failed = (yoursFail ? course.yours : course.defaults)[2];
+        failed.completed = false;
+        failed.failure = "the run crashed: access violation";
+        for (auto& s : failed.samples) {
+            s.speed = 777.25;
+            s.fall = 777.25;
+            s.jump = 777.25;
+        }
+        const std::string html = Report(course);
+        const std::string who = yoursFail ? "yours" : "the defaults'";
+        const std::size_t column = yoursFail ? 0 : 1;
+        EXPECT_NE(html.find("1 of the 10 runs of the jump course did not complete"), std::string::npos) << who;
+        EXPECT_NE(html.find(std::string("Sprinting take-off, long flight, ") +
+                            (yoursFail ? "with your settings" : "with the defaults") +
+                            "</span>: <span class=\"failure\">the run crashed: access violation"),
+                  std::string::npos)
+            << who;
+        const std::string none = "no result: the run “Sprinting take-off, long flight” did not complete";
+        const std::string peak = yoursFail ? "SPEEDMULT 140 (1.4 × the normal 100), Walking take-off"
+                                           : "SPEEDMULT 150 (1.5 × the normal 100), Walking take-off";
+        EXPECT_EQ(Cells(html, "Peak speed")[column], none) << who;
+        EXPECT_EQ(Cells(html, "Peak speed")[1 - column], peak) << who;
+        for (const char* row : {"First-step bonus: Sprinting take-off, long flight",
+                                "Bonus gone: Sprinting take-off, long flight",
+                                "Log written during the sprinting take-off&#39;s run"}) {
+            const auto cells = Cells(html, row);
+            ASSERT_EQ(cells.size(), 2u) << row;
+            EXPECT_EQ(cells[column], none) << who << ": " << row;
+            EXPECT_EQ(cells[1 - column].find("no result"), std::string::npos) << who << ": " << row;
+        }
+        // Nowhere on the page, the charts' curves and data included.
+        EXPECT_EQ(html.find("777"), std::string::npos) << who;
+        // The other runs are summarised as before.
+        const std::string walking = yoursFail ? "+50 SPEEDMULT, −10 FALLSPEEDMULT" : "+40 SPEEDMULT, −10 FALLSPEEDMULT";
+        EXPECT_EQ(Cells(html, "First-step bonus: Walking take-off")[column], walking) << who;
     }
-    const std::string html = Report(course);
-    EXPECT_NE(html.find("1 of the 10 runs of the jump course did not complete"), std::string::npos);
-    EXPECT_NE(html.find("Sprinting take-off, long flight, with your settings</span>: <span class=\"failure\">the "
-                        "run crashed: access violation"),
-              std::string::npos);
-    const std::string none = "no result: the run “Sprinting take-off, long flight” did not complete";
-    EXPECT_EQ(Cells(html, "Peak speed"),
-              (std::vector<std::string>{none, "SPEEDMULT 140 (1.4 × the normal 100), Walking take-off"}));
-    for (const char* row : {"First-step bonus: Sprinting take-off, long flight",
-                            "Bonus gone: Sprinting take-off, long flight",
-                            "Log written during the sprinting take-off&#39;s run"}) {
-        const auto cells = Cells(html, row);
-        ASSERT_EQ(cells.size(), 2u) << row;
-        EXPECT_EQ(cells[0], none) << row;
-        EXPECT_EQ(cells[1].find("no result"), std::string::npos) << row;
-    }
-    // Nowhere on the page, the charts' data included.
-    EXPECT_EQ(html.find("777"), std::string::npos);
-    // The other runs are summarised as before.
-    EXPECT_EQ(Cells(html, "First-step bonus: Walking take-off")[0], "+50 SPEEDMULT, −10 FALLSPEEDMULT");
 }
 
 TEST(PreviewReport, WithoutACompletedRunThePluginsVerdictIsMissing) {
@@ -103,7 +139,9 @@ TEST(PreviewReport, WithoutACompletedRunThePluginsVerdictIsMissing) {
     for (auto& run : course.yours) {
         run.completed = false;
         run.failure = "the run could not be started";
+        run.log.clear();
     }
+    course.settings = ExamineSettings("Zephyrun.ini", true, "", course.yours.front());
     const std::string html = Report(course);
     EXPECT_EQ(html.find("The plugin reads your file without a complaint"), std::string::npos);
     EXPECT_NE(html.find("The plugin's own verdict on your file is missing"), std::string::npos);

@@ -234,7 +234,8 @@ FileValue FileText(const toml::table* section, std::string_view key) {
 }
 
 // Lines about values are built only when their gate will write them: a reload at a quiet level
-// costs no formatting.
+// costs no formatting. The settings preview reads the values in force from this line (README "What
+// the preview reads of the plugin's log"): its form is held by the in-process test PreviewReading.
 template <class T>
 void Trace(std::string_view section, std::string_view key, std::string_view text, const T& stored) {
     if (!Utility::TraceOn()) {

@@ -1,8 +1,9 @@
 #pragma once
 // The table of settings: every key the plugin knows, with its section, type, default and the rule
 // a file value must meet. The store's defaults, the loader's rules and the key constants are made
-// from it; the shipped Zephyrun.ini, the README's settings table and the preview's list are held
-// against it by tests. Adding a setting is one row here (README "For developers" says the rest).
+// from it; the shipped Zephyrun.ini, the README's settings table and the defaults the preview
+// shows are held against it by tests. Adding a setting is one row here (README "For developers"
+// says the rest).
 
 #include "Settings/Rules.h"
 

@@ -35,7 +35,9 @@ struct Verdict {
 };
 
 // "Zephyrun.ini:12:17: words", "Zephyrun.ini:12: words" or "Zephyrun.ini: words": one line,
-// every byte outside printable ASCII escaped as the log shows file texts.
+// every byte outside printable ASCII escaped as the log shows file texts. The settings preview reads
+// this form and the closing line back from the log (README "What the preview reads of the plugin's
+// log"; the in-process test PreviewReading holds both sides).
 std::string DiagnosticLine(const Problem& problem);
 // The load's last line: what it put in force.
 std::string ClosingLine(const Verdict& verdict);

@@ -1,6 +1,6 @@
-// The jump course for players: their settings file and the defaults, each run through five legs
-// (a walking, a sneaking and a sprinting take-off, and a slide followed by a jump inside and after
-// the sliding bonus), written as an HTML report and, for developers, printed to the terminal.
+// The jump course for players: their settings file and the defaults, each run through the five legs
+// (Legs.cpp) at once, each leg a scenario of its own; the verdict and the curves written as an HTML
+// report and, for developers, printed to the terminal.
 
 #include "Paths.h"
 #include "Preview.h"
@@ -21,66 +21,6 @@
 namespace fs = std::filesystem;
 
 namespace Sim {
-
-namespace Preview {
-
-const std::vector<Leg>& Legs() {
-    // The binding is pressed on frame 3; frame 1 is the first pass of play.
-    static const std::vector<Leg> legs = {
-        {"walking", "Walking take-off", "Switched on while walking, a jump of 10 frames, then standing.", 6, 16, 0,
-         0, {{1, "walking"}, {6, "walking+airborne"}, {16, "walking"}, {18, "standing"}}},
-        {"sneaking", "Sneaking take-off", "Switched on while sneaking, a jump of 10 frames, then sneaking on.", 6,
-         16, 0, 0,
-         {{1, "sneaking+walking"}, {6, "sneaking+walking+airborne"}, {16, "sneaking+walking"}, {18, "sneaking"}}},
-        {"sprinting", "Sprinting take-off, long flight",
-         "Switched on while sprinting, a flight of 30 frames (long enough to reach the cap), then standing.", 6, 36,
-         0, 0, {{1, "sprinting"}, {6, "sprinting+airborne"}, {36, "sprinting"}, {38, "standing"}}},
-        {"slide-inside", "Slide, then a jump inside the sliding bonus",
-         "Sprinting, a slide on frames 5 to 8, walking, a jump 5 frames after the slide (inside the default "
-         "bonus of 20 frames).",
-         13, 23, 5, 8,
-         {{1, "sprinting"}, {5, "sprinting+sliding"}, {9, "walking"}, {13, "walking+airborne"}, {23, "walking"},
-          {25, "standing"}}},
-        {"slide-outside", "Slide, then a jump after the sliding bonus",
-         "The same slide, then a jump 25 frames after it (outside the default bonus of 20 frames).", 33, 43, 5, 8,
-         {{1, "sprinting"}, {5, "sprinting+sliding"}, {9, "walking"}, {33, "walking+airborne"}, {43, "walking"},
-          {45, "standing"}}},
-    };
-    return legs;
-}
-
-LegPlan PlanLeg(const Leg& leg, double millisecondsPerFrame) {
-    const double scale = millisecondsPerFrame > 0 ? DefaultPace / millisecondsPerFrame : 1.0;
-    std::set<int> keys{1, 3};
-    for (const auto& [frame, movement] : leg.movement) {
-        keys.insert(frame);
-    }
-    if (leg.slideFrom > 0) {
-        keys.insert(leg.slideTo + 1);
-    }
-    // Key frames keep their order and stay apart, however short or long the pace.
-    std::map<int, int> at;
-    int previous = 0;
-    for (int key : keys) {
-        previous = std::max(previous + 1, static_cast<int>(std::lround(key * scale)));
-        at[key] = previous;
-    }
-    LegPlan plan;
-    plan.press = at[3];
-    plan.takeOff = at[leg.takeOff];
-    plan.landing = at[leg.landing];
-    if (leg.slideFrom > 0) {
-        plan.slideFrom = at[leg.slideFrom];
-        plan.slideTo = at[leg.slideTo + 1] - 1;
-    }
-    for (const auto& [frame, movement] : leg.movement) {
-        plan.movement[at[frame]] = movement;
-    }
-    plan.frames = std::min(MostFrames, std::max(static_cast<int>(std::lround(LegFrames * scale)), previous + 40));
-    return plan;
-}
-
-} // namespace Preview
 
 namespace {
 
@@ -106,7 +46,7 @@ std::string LegScenario(const Leg& leg, const LegPlan& plan, const std::string& 
     if (withIni) {
         out << "ini_file = " << Text::TomlString(name + ".ini") << "\n";
     }
-    out << "name = \"" << name << "\"\ndescription = " << Text::TomlString(leg.what) << "\nframes = " << plan.frames
+    out << "name = \"" << name << "\"\ndescription = " << Text::TomlString(Describe(leg, plan)) << "\nframes = " << plan.frames
         << "\ntimeout = 30\n\n[game]\nspeedmult = " << BaseSpeed << "\nfallspeedmult = " << BaseFall
         << "\njump_mult = " << BaseJump << "\n\n";
     for (const auto& [frame, movement] : plan.movement) {

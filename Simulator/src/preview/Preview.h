@@ -1,28 +1,30 @@
 #pragma once
-// The settings preview for players: the list of the plugin's settings (KnownSettings.cpp), the jump
-// course run with their settings file and with the defaults (Course.cpp), the settings problems the
-// plugin would meet (PreviewSettings.cpp) and the HTML report that shows both (PreviewReport.cpp,
-// with the page's style and script in report.css, report.js and report-errors.js).
+// The settings preview for players: the jump course's legs (Legs.cpp) run with their settings file
+// and with the defaults (Course.cpp); the plugin's verdict on the file read from its log
+// (PluginLog.cpp) with what the preview itself can tell of the values the plugin took (Traps.cpp,
+// FileText.cpp, SettingsView.cpp); and the HTML report that shows it all (Report.cpp with
+// ReportText.cpp, Measures.cpp, Summary.cpp and Charts.cpp, the page's style and script in
+// report.css, report.js and report-errors.js).
 
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Sim::Preview {
 
-// One setting as players write it: its table, its name, the default text, and how it is read.
-struct KnownSetting {
+// The settings the summary and the charts show, with their defaults: the plugin's log names a value
+// only where the file gives one, so for the others the report shows the default.
+struct ShownDefault {
     const char* section;
     const char* key;
     const char* defaultText;
-    char kind; // 'b' bool, 's' text, 'i' whole number, 'f' number
 };
-const std::vector<KnownSetting>& KnownSettings();
-const KnownSetting* FindSetting(const std::string& section, const std::string& key);
-// "Section.Key" -> the default text, for every setting: what is in force without a file.
+const std::vector<ShownDefault>& ShownDefaults();
+// "Section.Key" -> the default text of each setting the report shows: what is in force without a file.
 std::map<std::string, std::string> DefaultsInForce();
 
 // One stretch of the course: from switching on through one take-off until the bonus is gone. Its
@@ -30,7 +32,7 @@ std::map<std::string, std::string> DefaultsInForce();
 struct Leg {
     std::string id;
     std::string title;
-    std::string what;
+    std::string what; // what it does, with {air}, {slide} and {after} for its spans (Describe)
     int takeOff = 0;
     int landing = 0;
     int slideFrom = 0; // 0: no slide
@@ -42,6 +44,7 @@ const std::vector<Leg>& Legs();
 // A leg in the plugin's frames at one pace, so that a flight lasts as long in seconds whatever
 // TimePerFrame is (a pace of 0, no pause, keeps the default frames).
 struct LegPlan {
+    double pace = 50.0; // milliseconds per frame; 0: no pause
     int press = 3;
     int takeOff = 0;
     int landing = 0;
@@ -51,6 +54,8 @@ struct LegPlan {
     std::map<int, std::string> movement;
 };
 LegPlan PlanLeg(const Leg& leg, double millisecondsPerFrame);
+// What the leg does as planned, its spans in seconds (in frames without a pause).
+std::string Describe(const Leg& leg, const LegPlan& plan);
 // Frames each leg runs for at the default pace: long enough for a slow decay to show.
 inline constexpr int LegFrames = 400;
 inline constexpr double DefaultPace = 50.0;
@@ -91,12 +96,45 @@ struct Problem {
     std::string text;
 };
 
+// One line of the plugin's verdict on the file: where (0: the whole line, or the whole file) and
+// what, in the words of its log (file text escaped as the log writes it).
+struct Diagnostic {
+    int line = 0;
+    int column = 0;
+    std::string words;
+    std::string parser; // the TOML parser's own words, where it said any
+};
+
+// A value the plugin took from the file: as the file wrote it and as the plugin stored it.
+struct StoredValue {
+    std::string written;
+    std::string stored;
+};
+
+// What the plugin's log says of its first reading of the settings file.
+struct PluginReading {
+    bool read = false;   // the log holds the reading's closing line
+    bool loaded = false; // ... which says the file's values were used
+    std::size_t changed = 0;
+    std::size_t refused = 0;
+    std::size_t ignored = 0;
+    std::vector<Diagnostic> diagnostics;
+    std::map<std::string, StoredValue> values; // "Section.Key" -> the value
+};
+PluginReading ReadPluginLog(const std::vector<std::string>& messages);
+// The bytes a log text stands for: "\\" a backslash, "\xNN" any other byte.
+std::string LogTextBytes(std::string_view text);
+// The plugin's words as a page shows them: an escaped character that can be seen is shown as itself.
+std::string ShownWords(std::string_view logText);
+// The length of the valid UTF-8 sequence at `at`, 0 when there is none.
+std::size_t Utf8Length(const std::string& bytes, std::size_t at);
+
 // What the plugin makes of the settings (from the player's runs and the file itself).
 struct SettingsView {
     std::string path;
     bool present = false;
-    bool parses = false;
     std::string bytes;
+    PluginReading plugin; // its verdict, from the log of a run with the file
     std::string listing; // the file as UTF-8 text to show, whatever its encoding
     std::vector<Problem> problems;
     std::vector<Problem> notes; // what the plugin does with a value, where it is no mistake
@@ -111,7 +149,8 @@ struct Course {
     std::vector<LegRun> defaults; // one per leg
 };
 
-// Finds the problems; reads the plugin's own log of the player's first leg.
+// The plugin's verdict read from the log of the run, the course's own findings and what the preview
+// can tell of the values the plugin took.
 SettingsView ExamineSettings(const std::string& path, bool present, const std::string& bytes,
                              const LegRun& firstLeg);
 
@@ -119,9 +158,6 @@ SettingsView ExamineSettings(const std::string& path, bool present, const std::s
 double NumberInForce(const SettingsView& view, const char* section, const char* key);
 
 std::string Report(const Course& course);
-
-// Plain key name of a Windows virtual-key code, as a player knows the key.
-std::string KeyName(int vk);
 
 } // namespace Sim::Preview
 

@@ -24,6 +24,13 @@
       });
     });
   });
+  // A problem's line number leads to that line of the listing, which it opens first.
+  document.querySelectorAll('a.to-line').forEach(function (a) {
+    a.addEventListener('click', function () {
+      var listing = document.querySelector('details.file');
+      if (listing) listing.open = true;
+    });
+  });
   window.addEventListener('load', function () {
     var charts = 0, lines = 0;
     document.querySelectorAll('svg.chart').forEach(function (svg) {

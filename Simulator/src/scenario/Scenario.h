@@ -229,6 +229,8 @@ Scenario LoadScenarioText(const std::string& text, const std::string& sourceName
 // Names used in scenarios.
 std::optional<int> VirtualKeyFromName(const std::string& name);
 std::string VirtualKeyName(int vk);
+// The key as a player knows it ("the space bar", "the key F5 (the quick-save key)"), from the same table.
+std::string PlayerKeyName(int vk);
 std::optional<std::uint16_t> PadButtonFromName(const std::string& name);
 std::string PadButtonsText(std::uint16_t buttons);
 std::string MovementText(const Movement& movement);

@@ -8,22 +8,76 @@ namespace Sim {
 
 namespace {
 
+// The one table of Windows virtual-key codes by name: the name a scenario and its transcript use
+// (none where no scenario needs the key) and the name a player knows the key by (none for keys
+// the settings preview never names). Letters, digits and F1 to F24 are spelled out by the code.
 struct KeyName {
-    const char* name;
     int code;
+    const char* name;
+    const char* player;
 };
 
-// The virtual-key names a scenario may hold; letters and digits are taken as they stand.
 constexpr KeyName keyNames[] = {
-    {"BACKSPACE", 0x08}, {"TAB", 0x09},      {"ENTER", 0x0D},    {"SHIFT", 0x10},  {"CTRL", 0x11},
-    {"ALT", 0x12},       {"PAUSE", 0x13},    {"CAPSLOCK", 0x14}, {"ESC", 0x1B},    {"SPACE", 0x20},
-    {"PAGEUP", 0x21},    {"PAGEDOWN", 0x22}, {"END", 0x23},      {"HOME", 0x24},   {"LEFT", 0x25},
-    {"UP", 0x26},        {"RIGHT", 0x27},    {"DOWN", 0x28},     {"INSERT", 0x2D}, {"DELETE", 0x2E},
-    {"LSHIFT", 0xA0},    {"RSHIFT", 0xA1},   {"LCTRL", 0xA2},    {"RCTRL", 0xA3},  {"LALT", 0xA4},
-    {"RALT", 0xA5},      {"NUM0", 0x60},     {"NUM1", 0x61},     {"NUM2", 0x62},   {"NUM3", 0x63},
-    {"NUM4", 0x64},      {"NUM5", 0x65},     {"NUM6", 0x66},     {"NUM7", 0x67},   {"NUM8", 0x68},
-    {"NUM9", 0x69},
+    {0x01, nullptr, "the left mouse button"},
+    {0x02, nullptr, "the right mouse button"},
+    {0x04, nullptr, "the middle mouse button"},
+    {0x05, nullptr, "the mouse's back button"},
+    {0x06, nullptr, "the mouse's forward button"},
+    {0x08, "BACKSPACE", "Backspace"},
+    {0x09, "TAB", "Tab"},
+    {0x0D, "ENTER", "Enter"},
+    {0x10, "SHIFT", "Shift"},
+    {0x11, "CTRL", "Ctrl"},
+    {0x12, "ALT", "Alt"},
+    {0x13, "PAUSE", "Pause"},
+    {0x14, "CAPSLOCK", "Caps Lock"},
+    {0x1B, "ESC", "Esc"},
+    {0x20, "SPACE", "the space bar"},
+    {0x21, "PAGEUP", "Page Up"},
+    {0x22, "PAGEDOWN", "Page Down"},
+    {0x23, "END", "End"},
+    {0x24, "HOME", "Home"},
+    {0x25, "LEFT", "the left arrow"},
+    {0x26, "UP", "the up arrow"},
+    {0x27, "RIGHT", "the right arrow"},
+    {0x28, "DOWN", "the down arrow"},
+    {0x2C, nullptr, "Print Screen"},
+    {0x2D, "INSERT", "Insert"},
+    {0x2E, "DELETE", "Delete"},
+    {0x5B, nullptr, "the left Windows key"},
+    {0x5C, nullptr, "the right Windows key"},
+    {0x5D, nullptr, "the menu key"},
+    {0x60, "NUM0", "the keypad's 0"},
+    {0x61, "NUM1", "the keypad's 1"},
+    {0x62, "NUM2", "the keypad's 2"},
+    {0x63, "NUM3", "the keypad's 3"},
+    {0x64, "NUM4", "the keypad's 4"},
+    {0x65, "NUM5", "the keypad's 5"},
+    {0x66, "NUM6", "the keypad's 6"},
+    {0x67, "NUM7", "the keypad's 7"},
+    {0x68, "NUM8", "the keypad's 8"},
+    {0x69, "NUM9", "the keypad's 9"},
+    {0x6A, nullptr, "the keypad's *"},
+    {0x6B, nullptr, "the keypad's +"},
+    {0x6C, nullptr, "the keypad's separator"},
+    {0x6D, nullptr, "the keypad's -"},
+    {0x6E, nullptr, "the keypad's decimal point"},
+    {0x6F, nullptr, "the keypad's /"},
+    {0xA0, "LSHIFT", nullptr},
+    {0xA1, "RSHIFT", nullptr},
+    {0xA2, "LCTRL", nullptr},
+    {0xA3, "RCTRL", nullptr},
+    {0xA4, "LALT", nullptr},
+    {0xA5, "RALT", nullptr},
 };
+
+bool IsLetterOrDigit(int vk) {
+    return (vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9');
+}
+
+bool IsFunctionKey(int vk) {
+    return vk >= 0x70 && vk <= 0x87;
+}
 
 struct ButtonName {
     const char* name;
@@ -92,7 +146,7 @@ std::optional<int> VirtualKeyFromName(const std::string& name) {
         return std::nullopt;
     }
     for (const auto& key : keyNames) {
-        if (upper == key.name) {
+        if (key.name && upper == key.name) {
             return key.code;
         }
     }
@@ -100,19 +154,38 @@ std::optional<int> VirtualKeyFromName(const std::string& name) {
 }
 
 std::string VirtualKeyName(int vk) {
-    if ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9')) {
+    if (IsLetterOrDigit(vk)) {
         return std::string(1, static_cast<char>(vk));
     }
-    if (vk >= 0x70 && vk <= 0x87) {
+    if (IsFunctionKey(vk)) {
         return "F" + std::to_string(vk - 0x6F);
     }
     for (const auto& key : keyNames) {
-        if (key.code == vk) {
+        if (key.code == vk && key.name) {
             return key.name;
         }
     }
     char text[8];
     std::snprintf(text, sizeof text, "0x%02X", vk);
+    return text;
+}
+
+std::string PlayerKeyName(int vk) {
+    if (IsLetterOrDigit(vk)) {
+        return "the key " + std::string(1, static_cast<char>(vk));
+    }
+    if (IsFunctionKey(vk)) {
+        const int number = vk - 0x6F;
+        return "the key F" + std::to_string(number) +
+               (number == 5 ? " (the quick-save key)" : number == 9 ? " (the quick-load key)" : "");
+    }
+    for (const auto& key : keyNames) {
+        if (key.code == vk && key.player) {
+            return key.player;
+        }
+    }
+    char text[64];
+    std::snprintf(text, sizeof text, "the key code 0x%02X (no key on most keyboards)", vk);
     return text;
 }
 

@@ -5,7 +5,8 @@
 # run RUN (a folder in WORK) wrote: its lines and its size in KB.
 cmake_minimum_required(VERSION 3.25)
 file(READ "${REPORT}" html)
-# The page's text as a reader sees it: no script or style, tags as blanks, entities resolved.
+# The page's text as a reader sees it: no script or style, tags as blanks (links as nothing),
+# entities resolved.
 set(text "${html}")
 foreach(element script style)
   while(TRUE)
@@ -22,6 +23,8 @@ foreach(element script style)
     set(text "${head} ${tail}")
   endwhile()
 endforeach()
+# A link is part of the text around it; every other tag is a blank.
+string(REGEX REPLACE "</?a( [^>]*)?>" "" text "${text}")
 string(REGEX REPLACE "<[^>]*>" " " text "${text}")
 string(REPLACE "&quot;" "\"" text "${text}")
 string(REPLACE "&#39;" "'" text "${text}")
@@ -45,7 +48,7 @@ foreach(line IN LISTS lines)
     endif()
   elseif(line MATCHES "^lines: ([0-9 ]+)$")
     set(wanted "${CMAKE_MATCH_1}")
-    string(REGEX MATCHALL "<li><span class=\"where\">(Line [0-9]+|The file):" places "${html}")
+    string(REGEX MATCHALL "<li><span class=\"where\">(<a [^>]*>)?(Line [0-9]+|The file)" places "${html}")
     set(listed "")
     foreach(place IN LISTS places)
       if(place MATCHES "Line ([0-9]+)")

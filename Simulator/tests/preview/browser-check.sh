@@ -4,7 +4,9 @@
 # chart is laid out with its curves, the problems are shown; and what layout-check.js measures on
 # the page as laid out: no sideways scrolling, no text out of the page or its chart, no two labels
 # of a chart on top of each other, the reference lines at the values their labels name, the slide
-# band as wide as the slide, the pointer readout in the chart's unit, no script of the file run.
+# band as wide as the slide, the pointer readout in the chart's unit, no script of the file run,
+# each problem's line number opening the listing at its line, no blank line between two lines of
+# the listing.
 #   browser-check.sh REPORT.html CASE.expect
 # From CASE.expect: "problems: N", "unit: s|frames" (default s), "slide: SECONDS|-" (default 0.2,
 # the course's slide at the default pace; in frames on a page that counts frames).

@@ -1,6 +1,7 @@
 // Added to a copy of the preview's report by browser-check.sh: measures the page as Chromium laid
 // it out (getBoundingClientRect, getBBox) and writes what it found into data-layout of <html>.
 // The expectations come from the case's .expect file: unit (s or frames), slide (seconds or -).
+// It also follows each problem's line link and measures the listing's line spacing.
 (function () {
   var failures = [];
   function fail(text) { if (failures.length < 40) failures.push(text); }
@@ -117,11 +118,38 @@
     if (!m || m[2] !== expected.unit) fail('the pointer readout does not name the unit ' + expected.unit + ': "' + readout + '"');
   }
 
+  // Each line number of a problem or note leads to its line of the listing and opens the listing.
+  function checkLineLinks() {
+    var listing = document.querySelector('details.file');
+    document.querySelectorAll('#problems .where, #notes .line').forEach(function (where) {
+      var m = /^Line ([0-9]+)/.exec(where.textContent);
+      if (m && !where.querySelector('a.to-line[href="#line-' + m[1] + '"]')) fail('"' + where.textContent + '" is no link to its line');
+    });
+    document.querySelectorAll('#problems a.to-line, #notes a.to-line').forEach(function (a) {
+      var target = document.getElementById(a.getAttribute('href').slice(1));
+      if (!target || !listing || !listing.contains(target)) { fail('"' + a.textContent + '" leads to no line of the listing'); return; }
+      listing.open = false;
+      a.click();
+      if (!listing.open || target.offsetHeight === 0) fail('"' + a.textContent + '" does not open the listing at its line');
+    });
+  }
+
+  // The listing shows one line of the file per line of the page, with no blank line between two.
+  function checkListing() {
+    var items = document.querySelectorAll('details.file li');
+    for (var i = 1; i < items.length; i++) {
+      var gap = items[i].getBoundingClientRect().top - items[i - 1].getBoundingClientRect().bottom;
+      if (gap > 1) { fail('the listing leaves ' + Math.round(gap) + ' px between lines ' + i + ' and ' + (i + 1)); return; }
+    }
+  }
+
   var expected = JSON.parse(document.getElementById('layout-expected').textContent);
   var slides = 0;
   window.addEventListener('load', function () {
     try {
+      checkLineLinks();
       document.querySelectorAll('details').forEach(function (d) { d.open = true; });
+      checkListing();
       checkPage();
       document.querySelectorAll('svg.chart').forEach(checkChart);
       if (expected.slide !== '-' && slides === 0) fail('no slide band drawn');

@@ -1,0 +1,184 @@
+// The preview's HTML report: one self-contained page (no file or network beside it) with the
+// settings problems at the top, a summary, and per take-off the curves of SPEEDMULT, FALLSPEEDMULT
+// and jumpMult with the player's settings beside the defaults, on fixed scales.
+
+#include "Preview.h"
+#include "ReportPage.h"
+#include "ReportParts.h"
+
+#include <algorithm>
+#include <set>
+#include <sstream>
+
+namespace Sim::Preview {
+
+namespace {
+
+// The runs that did not complete, each with what became of it.
+std::string Failures(const Course& course) {
+    std::ostringstream out;
+    std::size_t count = 0;
+    for (const auto* runs : {&course.yours, &course.defaults}) {
+        for (std::size_t i = 0; i < runs->size(); ++i) {
+            const LegRun& run = (*runs)[i];
+            if (!run.completed) {
+                ++count;
+                out << "<li><span class=\"run\">" << Html(Legs()[i].title)
+                    << (runs == &course.yours ? ", with your settings" : ", with the defaults")
+                    << "</span>: <span class=\"failure\">" << Html(run.failure) << "</span></li>\n";
+            }
+        }
+    }
+    if (count == 0) {
+        return "";
+    }
+    return "<section id=\"failures\">\n<h2>" + std::to_string(count) + " of the " +
+           std::to_string(course.yours.size() + course.defaults.size()) +
+           " runs of the jump course did not complete</h2>\n<p>The report shows no values for them. The preview "
+           "could not finish; what went wrong:</p>\n<ul>\n" + out.str() + "</ul>\n</section>\n";
+}
+
+std::string FileListing(const SettingsView& view) {
+    std::set<int> marked;
+    for (const auto& p : view.problems) {
+        marked.insert(p.line);
+    }
+    std::ostringstream out;
+    out << "<details class=\"file\"><summary>Your settings file, line by line</summary>\n<ol class=\"lines\">\n";
+    std::istringstream text(view.listing);
+    std::string line;
+    for (int number = 1; std::getline(text, line); ++number) {
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        out << "<li" << (marked.count(number) ? " class=\"marked\"" : "") << " id=\"line-" << number << "\">"
+            << (line.empty() ? " " : Html(line)) << "</li>\n";
+    }
+    out << "</ol>\n</details>\n";
+    return out.str();
+}
+
+// A run that did not complete draws no curve: its frames are not what the plugin would play.
+Course WithoutUnfinishedCurves(const Course& whole) {
+    Course course = whole;
+    for (auto* runs : {&course.yours, &course.defaults}) {
+        for (auto& run : *runs) {
+            if (!run.completed) {
+                run.samples.clear();
+            }
+        }
+    }
+    return course;
+}
+
+// The page's head, its title and where the settings and the plugin came from.
+void WriteHead(const Course& course, std::ostringstream& out) {
+    const SettingsView& view = course.settings;
+    out << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+        << "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+        << "<title>Zephyrun settings preview</title>\n"
+        << "<script>" << Page::errors << "</script>\n"
+        << "<style>\n" << Page::style << "\n</style>\n</head>\n<body>\n"
+        << "<h1>Zephyrun settings preview</h1>\n<p class=\"source\">Settings: "
+        << Html(view.present ? view.path : "no settings file (the defaults)") << "<br>Plugin: "
+        << Html(course.pluginPath) << "</p>\n<div id=\"script-errors\"></div>\n";
+}
+
+// "Line 3", a link to that line of the listing, or "The file".
+std::string Where(const SettingsView& view, int line) {
+    if (line <= 0) {
+        return "The file";
+    }
+    const std::string text = "Line " + std::to_string(line);
+    if (line > static_cast<int>(std::count(view.listing.begin(), view.listing.end(), '\n')) + 1) {
+        return text;
+    }
+    return "<a class=\"to-line\" href=\"#line-" + std::to_string(line) + "\">" + text + "</a>";
+}
+
+std::string Count(std::size_t count, const char* one, const char* many) {
+    return (count == 0 ? std::string("no") : std::to_string(count)) + " " + (count == 1 ? one : many);
+}
+
+// The reading's closing line in plain words: what of the file the plugin put in force.
+std::string Taken(const PluginReading& reading) {
+    if (!reading.loaded) {
+        return "The plugin ignores the whole file, so every setting keeps its default and your curves below are "
+               "the default ones.";
+    }
+    std::string text = "The plugin took the file: " + Count(reading.changed, "setting", "settings") +
+                       " changed from the default";
+    std::string left;
+    if (reading.refused > 0) {
+        left = Count(reading.refused, "value", "values") + " refused";
+    }
+    if (reading.ignored > 0) {
+        left += (left.empty() ? "" : " and ") + Count(reading.ignored, "value", "values") + " ignored";
+    }
+    if (!left.empty()) {
+        text += "; " + left + ", each leaving its setting at the default";
+    }
+    return text + ".";
+}
+
+// The settings problems at the top, then what is good to know.
+void WriteProblems(const Course& course, std::ostringstream& out) {
+    const SettingsView& view = course.settings;
+    const bool judged = view.plugin.read || !view.present;
+    // Green only when the plugin itself found nothing: without its verdict the box stays neutral.
+    const char* boxClass = !view.problems.empty() ? "" : judged ? " class=\"none\"" : " class=\"unjudged\"";
+    out << "<section id=\"problems\"" << boxClass << ">\n";
+    if (view.problems.empty() && judged) {
+        out << "<h2>No settings problems</h2>\n<p>The plugin reads your file without a complaint.</p>\n";
+    } else if (view.problems.empty()) {
+        out << "<h2>No verdict on your settings file</h2>\n";
+    } else {
+        out << "<h2>" << view.problems.size() << (view.problems.size() == 1 ? " settings problem" : " settings problems")
+            << "</h2>\n<ul>\n";
+        for (const auto& p : view.problems) {
+            out << "<li><span class=\"where\">" << Where(view, p.line) << ":</span> " << Html(p.text) << "</li>\n";
+        }
+        out << "</ul>\n";
+    }
+    if (view.plugin.read) {
+        out << "<p class=\"verdict\">" << Html(Taken(view.plugin)) << "</p>\n";
+    }
+    if (!judged) {
+        const bool completed = std::any_of(course.yours.begin(), course.yours.end(),
+                                           [](const LegRun& run) { return run.completed; });
+        out << "<p class=\"note\">The plugin's own verdict on your file is missing: "
+            << (completed ? "its log holds no reading of the file." : "no run with your settings completed (see below).")
+            << "</p>\n";
+    }
+    out << "</section>\n";
+    if (!view.notes.empty()) {
+        out << "<section id=\"notes\">\n<h2>Good to know</h2>\n<ul>\n";
+        for (const auto& n : view.notes) {
+            out << "<li class=\"info\"><span class=\"line\">" << Where(view, n.line) << ":</span> " << Html(n.text)
+                << "</li>\n";
+        }
+        out << "</ul>\n</section>\n";
+    }
+}
+
+} // namespace
+
+std::string Report(const Course& whole) {
+    const Course course = WithoutUnfinishedCurves(whole);
+    std::ostringstream out;
+    WriteHead(course, out);
+    WriteProblems(course, out);
+    out << Failures(course);
+    if (course.settings.present) {
+        out << FileListing(course.settings);
+    }
+    out << "<h2>Summary</h2>\n" << Summary(course);
+    const std::string data = WriteLegs(course, out);
+    out << "<script type=\"application/json\" id=\"course-data\">" << data << "</script>\n"
+        // The page's script draws nothing itself (the charts are in the page already): it reads
+        // values under the pointer and leaves a line for checks in data-check.
+        << "<script>\n" << Page::script << "\n</script>\n</body>\n</html>\n";
+    return out.str();
+}
+
+} // namespace Sim::Preview
