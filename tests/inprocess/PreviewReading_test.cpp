@@ -10,6 +10,7 @@
 #include "Settings/Verdict.h"
 #include "Utility.h"
 
+#include "InProcessGame.h"
 #include "Preview.h"
 #include "Record.h"
 
@@ -23,21 +24,7 @@
 #include <string>
 #include <vector>
 
-#ifdef _WIN32
-#include <process.h>
-#else
-#include <unistd.h>
-#endif
-
 namespace {
-
-int ProcessId() {
-#ifdef _WIN32
-    return ::_getpid();
-#else
-    return ::getpid();
-#endif
-}
 
 using Sim::Preview::Diagnostic;
 using Sim::Preview::PluginReading;

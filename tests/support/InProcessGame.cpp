@@ -16,7 +16,6 @@
 #include <unistd.h>
 #endif
 
-namespace {
 int ProcessId() {
 #ifdef _WIN32
     return ::_getpid();
@@ -24,6 +23,8 @@ int ProcessId() {
     return ::getpid();
 #endif
 }
+
+namespace {
 
 // Each process's game folders, removed when it ends; the process ID in their names keeps two test
 // processes of one binary, run side by side, out of each other's files.

@@ -7,6 +7,9 @@
 
 #include "AddressLibrary.h"
 
+// This process's ID, for folder names that keep two test processes apart.
+int ProcessId();
+
 // The simulator's game linked into this executable, which stands in for the game's main module:
 // a fresh game folder under the temp folder as the current directory, the address library written
 // for the game functions of this executable, and every game object at its start state. The plugin's

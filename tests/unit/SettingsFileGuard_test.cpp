@@ -1,6 +1,7 @@
 // The guard in front of the TOML parser: the trees the parser would build are never deeper than its
 // scan says, and the shapes that cost the parser more than their size are bounded.
 #include "Settings/FileGuard.h"
+#include "TomlShapes.h"
 #include "Settings/Settings.h"
 #include "Settings/Store.h"
 #include "Settings/Toml.h"
@@ -20,27 +21,9 @@
 
 namespace {
 
-std::string Dotted(std::size_t parts, const std::string& part = "a", const std::string& joint = ".") {
-    std::string key = part;
-    for (std::size_t i = 1; i < parts; ++i) {
-        key += joint + part;
-    }
-    return key;
-}
+using TomlShapes::Dotted;
+using TomlShapes::Nested;
 
-std::string Nested(std::size_t levels, const std::string& open, const std::string& close) {
-    std::string text;
-    for (std::size_t i = 0; i < levels; ++i) {
-        text += open;
-    }
-    text += "1";
-    for (std::size_t i = 0; i < levels; ++i) {
-        text += close;
-    }
-    return text;
-}
-
-// Each of `count` lines made by `line` from its index.
 std::string Lines(std::size_t count, const std::function<std::string(std::size_t)>& line) {
     std::string text;
     for (std::size_t i = 0; i < count; ++i) {

@@ -1,4 +1,5 @@
 #include "AllocationCount.h"
+#include "TomlShapes.h"
 #include "Settings/Settings.h"
 #include "Settings/Store.h"
 #include "Utility.h"
@@ -506,12 +507,7 @@ TEST_F(SettingsLoad, NumbersOutsideTheirRangesAreRefused) {
 
 // A key of that many parts, or of as many as a file under the size bound holds.
 std::string Dotted(std::size_t parts, const std::string& part, const std::string& joint) {
-    parts = std::min(parts, 60000 / (part.size() + joint.size()));
-    std::string key = part;
-    for (std::size_t i = 1; i < parts; ++i) {
-        key += joint + part;
-    }
-    return key;
+    return TomlShapes::Dotted(std::min(parts, 60000 / (part.size() + joint.size())), part, joint);
 }
 
 const std::string tooManyParts =
@@ -578,17 +574,7 @@ struct NestingCase {
     bool accepted;
 };
 
-std::string Nested(std::size_t levels, const std::string& open, const std::string& close) {
-    std::string text;
-    for (std::size_t i = 0; i < levels; ++i) {
-        text += open;
-    }
-    text += "1";
-    for (std::size_t i = 0; i < levels; ++i) {
-        text += close;
-    }
-    return text;
-}
+using TomlShapes::Nested;
 
 std::vector<NestingCase> NestingCases() {
     const std::string good = "[GeneralMinor]\nTimePerFrame = \"40\"\n";
