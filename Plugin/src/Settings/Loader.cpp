@@ -14,18 +14,18 @@
 
 #include <algorithm>
 #include <atomic>
-#include <functional>
-#include <limits>
-#include <optional>
-#include <vector>
 #include <bit>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <limits>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <type_traits>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace Settings {
 
@@ -133,21 +133,22 @@ void ParseIniText(std::string_view text) {
     }
 }
 
-// A read whose file changed between the looks before and after it (an editor saving in place):
-// its text may be the start of one file and the end of another.
+// A read that saw the file whole: not one whose file changed between the looks before and after it
+// (an editor saving in place), whose text may be the start of one file and the end of another.
 bool ReadWhole(const Platform::FileRead& read) {
     // A text longer than the file says it is counts as changed too, though the kernel's own files
     // (reporting a size of 0) then never read whole: a file emptied again by the next save looks
     // the same.
-    return read.before == read.after && read.text.size() == read.after.size;
+    return read.status == Platform::FileReadStatus::Read && read.before == read.after &&
+           read.text.size() == read.after.size;
 }
 
 inline constexpr int readTries = 3;
 
 // The file's bytes, read until a read sees it whole: a file being saved is read again at once.
-Platform::FileRead ReadSettingsFile(const std::filesystem::path& path, int& tries) {
+Platform::FileRead ReadSettingsFile(const std::filesystem::path& path) {
     Platform::FileRead read;
-    for (tries = 1;; ++tries) {
+    for (int tries = 1;; ++tries) {
         read = Platform::ReadSmallFile(path, maxFileBytes);
         if (read.status != Platform::FileReadStatus::Read || ReadWhole(read) || tries == readTries) {
             return read;
@@ -155,7 +156,7 @@ Platform::FileRead ReadSettingsFile(const std::filesystem::path& path, int& trie
     }
 }
 
-Problem ReadProblem(const Platform::FileRead& read, bool whole) {
+Problem ReadProblem(const Platform::FileRead& read) {
     using Platform::FileReadStatus;
     switch (read.status) {
     case FileReadStatus::NotAFile:
@@ -171,11 +172,8 @@ Problem ReadProblem(const Platform::FileRead& read, bool whole) {
     case FileReadStatus::Denied:
         return {0, 0, "you may not read the file (access denied)", "give your Windows user the right to read it", {}};
     case FileReadStatus::Read:
-        if (!whole) {
-            return {0, 0, "the file changed while it was read (it was being saved)",
-                    "the plugin reads it again in a moment, or at the next pause", {}};
-        }
-        break;
+        return {0, 0, "the file changed while it was read (it was being saved)",
+                "the plugin reads it again in a moment, or at the next pause", {}};
     default:
         break;
     }
@@ -183,13 +181,13 @@ Problem ReadProblem(const Platform::FileRead& read, bool whole) {
 }
 
 // Whether a failed read is worth trying again on the next passes.
-bool Passing(const Platform::FileRead& read, bool whole) {
-    return read.status == Platform::FileReadStatus::InUse || (read.status == Platform::FileReadStatus::Read && !whole);
+bool Passing(const Platform::FileRead& read) {
+    return read.status == Platform::FileReadStatus::InUse || (read.status == Platform::FileReadStatus::Read && !ReadWhole(read));
 }
 
 // Takes what the read found: the lines of a file present or not, and its text parsed when it was
 // read whole.
-void ReadIniFile(const Platform::FileRead& read, bool whole) {
+void ReadIniFile(const Platform::FileRead& read) {
     FileState& state = File();
     if (read.status == Platform::FileReadStatus::Missing) {
         Utility::LogInfo(fmt::format("path:{} not found", PathText()));
@@ -198,7 +196,7 @@ void ReadIniFile(const Platform::FileRead& read, bool whole) {
     }
     state.iniFileUnusable = false;
     Utility::LogDebug(fmt::format("{}: path={}", PluginName, PathText()));
-    if (whole) {
+    if (ReadWhole(read)) {
         ParseIniText(read.text);
         return;
     }
@@ -208,7 +206,7 @@ void ReadIniFile(const Platform::FileRead& read, bool whole) {
     }
     // The file is there but was not read whole: nothing of it is used, and it is no editing mistake.
     state.iniFileUnusable = true;
-    state.verdict.problems.push_back(ReadProblem(read, whole));
+    state.verdict.problems.push_back(ReadProblem(read));
 }
 
 // The section's table in the document, or null when the file has no table of that name.
@@ -478,7 +476,7 @@ void Tell(LoadKind kind, int tries) {
 
 inline constexpr std::int64_t retryMilliseconds = 5000;
 
-using ReadSource = std::function<Platform::FileRead(int& tries)>;
+using ReadSource = std::function<Platform::FileRead()>;
 
 void RunLoad(LoadKind kind, const ReadSource& readSource) noexcept {
     try {
@@ -488,10 +486,8 @@ void RunLoad(LoadKind kind, const ReadSource& readSource) noexcept {
         if (kind == LoadKind::Retry && !retry.wanted.load()) {
             return;
         }
-        int tries = 0;
-        const Platform::FileRead read = readSource(tries);
-        const bool whole = read.status == Platform::FileReadStatus::Read && ReadWhole(read);
-        const bool again = Passing(read, whole);
+        const Platform::FileRead read = readSource();
+        const bool again = Passing(read);
         if (kind == LoadKind::Retry) {
             ++retry.tries;
             // Still in use: the earlier try already said so.
@@ -510,7 +506,7 @@ void RunLoad(LoadKind kind, const ReadSource& readSource) noexcept {
         }
         state.loadedOnce = true;
         state.verdict = Verdict{};
-        ReadIniFile(read, whole);
+        ReadIniFile(read);
         // An unusable file gives the key readers nothing to take, so they are not even asked.
         if (!state.iniFileUnusable) {
             ReadKeys(state.verdict, kind == LoadKind::Reload || (kind == LoadKind::Retry && state.retried == LoadKind::Reload));
@@ -523,8 +519,8 @@ void RunLoad(LoadKind kind, const ReadSource& readSource) noexcept {
     }
 }
 
-Platform::FileRead ReadTheFile(int& tries) {
-    return ReadSettingsFile(std::filesystem::path(PathText()), tries);
+Platform::FileRead ReadTheFile() {
+    return ReadSettingsFile(std::filesystem::path(PathText()));
 }
 
 } // namespace
@@ -534,8 +530,7 @@ void Load() noexcept {
 }
 
 void LoadFromText(std::string_view text) noexcept {
-    RunLoad(LoadKind::Start, [text](int& tries) {
-        tries = 1;
+    RunLoad(LoadKind::Start, [text] {
         Platform::FileRead read;
         read.status = Platform::FileReadStatus::Read;
         read.text = std::string(text);

@@ -106,7 +106,7 @@ std::uint32_t EarlierLine(std::string_view text, std::uint32_t before, std::stri
             if (!at.empty() && at.front() == '[' && TableOfLine(text, n) == table) {
                 return n;
             }
-        } else if (TableOfLine(text, n) == table && SplitKeyLine(at).hasEquals && SplitKeyLine(at).key == key) {
+        } else if (const KeyLine parts = SplitKeyLine(at); parts.hasEquals && parts.key == key && TableOfLine(text, n) == table) {
             return n;
         }
     }

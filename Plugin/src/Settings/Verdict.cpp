@@ -73,11 +73,10 @@ std::optional<std::string> NoticeText(const Verdict& verdict, bool reload, bool 
         } else {
             text += ".";
         }
-        return ConsoleText(text);
+        return text;
     }
     if (reload && verdict.changed > 0) {
-        return ConsoleText(
-            fmt::format("Zephyrun: {} changed{}", Count(verdict.changed, "setting", "settings"), later));
+        return fmt::format("Zephyrun: {} changed{}", Count(verdict.changed, "setting", "settings"), later);
     }
     return std::nullopt;
 }

@@ -44,7 +44,8 @@ std::string ClosingLine(const Verdict& verdict);
 
 // What the game is told after a load, if anything. `reload` is false at game start; `sameAsLast`
 // when the file gives the same problems as at the load before (an unchanged file is not told twice);
-// `logged` when the log holds the diagnostic lines.
+// `logged` when the log holds the diagnostic lines. The text quotes the file: the worker makes it
+// console text (ConsoleText) where it sends it.
 std::optional<std::string> NoticeText(const Verdict& verdict, bool reload, bool sameAsLast, bool logged);
 // Text safe inside a quoted console argument: printable ASCII without the quote, the semicolon and
 // the backslash (each replaced), nothing else, cut to a bounded length.
