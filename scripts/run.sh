@@ -3,7 +3,7 @@
 # simulator, either on the jump course with a settings file (the settings preview: problems,
 # console lines, a chart per take-off, and an HTML report) or on one scenario with its transcript.
 #
-#   scripts/run.sh                          the jump course with the shipped Plugin/dist/Zephyrun.ini
+#   scripts/run.sh                          the jump course with the shipped Plugin/src/Settings/Zephyrun.ini
 #   scripts/run.sh my/Zephyrun.ini          the jump course with your settings file
 #   scripts/run.sh Simulator/scenarios/activation-road.toml   one scenario, with its transcript
 #   scripts/run.sh --verbose SCENARIO       ... also what the plugin asked the game each frame
@@ -27,7 +27,7 @@ if [ -n "$input" ]; then
   case "$input" in /*) ;; *) input="$caller/$input" ;; esac
   [ -e "$input" ] || { echo "no such file: $input" >&2; exit 2; }
 else
-  input="$root/Plugin/dist/Zephyrun.ini"
+  input="$root/Plugin/src/Settings/Zephyrun.ini"
 fi
 cd "$root"
 source scripts/prerequisites.sh

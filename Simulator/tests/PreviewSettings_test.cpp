@@ -18,7 +18,7 @@ namespace {
 using Key = std::pair<std::string, std::string>; // table, key
 
 std::map<Key, std::string> ShippedSettings() {
-    std::ifstream in(Sim::PathOf(std::string(ZEPHYRUN_SOURCE_DIR) + "/Plugin/dist/Zephyrun.ini"),
+    std::ifstream in(Sim::PathOf(std::string(ZEPHYRUN_SOURCE_DIR) + "/Plugin/src/Settings/Zephyrun.ini"),
                      std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
@@ -34,7 +34,7 @@ std::map<Key, std::string> ShippedSettings() {
 
 TEST(PreviewSettings, ShownDefaultsAreTheShippedFileValues) {
     const std::map<Key, std::string> shipped = ShippedSettings();
-    ASSERT_FALSE(shipped.empty()) << "Plugin/dist/Zephyrun.ini not read";
+    ASSERT_FALSE(shipped.empty()) << "Plugin/src/Settings/Zephyrun.ini not read";
     for (const auto& s : Sim::Preview::ShownDefaults()) {
         const auto found = shipped.find({s.section, s.key});
         ASSERT_NE(found, shipped.end()) << s.section << "." << s.key << " is not in the shipped file";

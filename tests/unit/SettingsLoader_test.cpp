@@ -162,6 +162,7 @@ class SettingsLoad : public ::testing::Test {
         sink_ = std::make_shared<CaptureSink>();
         spdlog::set_default_logger(std::make_shared<spdlog::logger>("settings test", sink_));
         Settings::ResetToDefaults();
+        Settings::ForgetLoads();
         logLevel = 0;
     }
 
@@ -779,10 +780,9 @@ TEST_F(SettingsLoad, BrokenFileKeepsEveryValue) {
     }
 }
 
+// The first load of a game start writes the default file where none is (SettingsDefaultFile_test):
+// a file gone while the game runs is missing.
 TEST_F(SettingsLoad, MissingFileChangesNothing) {
-    EXPECT_EQ(LoadAgain(), std::vector<std::string>{notFoundLine});
-    EXPECT_TRUE(SameValues(*Settings::Current(), Settings::DefaultValues()));
-
     LoadText("[GeneralMinor]\nTimePerFrame = \"30\"\n[Debug]\nLogLevel = \"2\"\n");
     fs::remove(pathText);
     EXPECT_EQ(LoadAgain(), std::vector<std::string>{notFoundLine}); // an info line, written at level 2

@@ -1,4 +1,4 @@
-// The settings file players get (Plugin/dist/Zephyrun.ini) and the README's settings table, held
+// The settings file players get (Plugin/src/Settings/Zephyrun.ini) and the README's settings table, held
 // against the table of settings (Settings/Table.h) and the store's defaults key by key: each key,
 // its default and the words of its range. The shipped file differs on purpose in LogLevel only.
 // Each failure names the place that disagrees with the table.
@@ -119,7 +119,7 @@ std::map<Key, std::string> ReadmeDefaults() {
 // The shipped file's keys with their texts and the comment lines just above each, joined by blanks.
 std::map<Key, Documented> ShippedRows() {
     std::map<Key, Documented> rows;
-    std::istringstream file(ReadSource("Plugin/dist/Zephyrun.ini"));
+    std::istringstream file(ReadSource("Plugin/src/Settings/Zephyrun.ini"));
     std::string line, section, comment;
     while (std::getline(file, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -187,9 +187,9 @@ void ExpectTheTable(const std::map<Key, Documented>& rows, const std::string& pl
 }
 
 toml::table ShippedDocument() {
-    const std::string text = ReadSource("Plugin/dist/Zephyrun.ini");
-    EXPECT_FALSE(text.empty()) << "Plugin/dist/Zephyrun.ini is missing";
-    return toml::parse(text, std::string_view("Plugin/dist/Zephyrun.ini"));
+    const std::string text = ReadSource("Plugin/src/Settings/Zephyrun.ini");
+    EXPECT_FALSE(text.empty()) << "Plugin/src/Settings/Zephyrun.ini is missing";
+    return toml::parse(text, std::string_view("Plugin/src/Settings/Zephyrun.ini"));
 }
 
 TEST(ShippedSettings, EveryKeyOnceAsAQuotedTextAndNoOther) {
@@ -211,7 +211,7 @@ TEST(ShippedSettings, EveryKeyOnceAsAQuotedTextAndNoOther) {
 }
 
 TEST(ShippedSettings, EveryValueIsItsDefaultButAQuietLog) {
-    const std::string text = ReadSource("Plugin/dist/Zephyrun.ini");
+    const std::string text = ReadSource("Plugin/src/Settings/Zephyrun.ini");
     EXPECT_EQ(DifferencesAfterLoading(text), std::vector<std::string>{quietKey.first + "." + quietKey.second});
     EXPECT_EQ(ShippedDocument()[quietKey.first][quietKey.second].value_or(std::string()), quietText);
 }
@@ -243,7 +243,7 @@ TEST(ShippedSettings, ReadmeTableAgreesWithTheShippedFile) {
 }
 
 TEST(ShippedSettings, ShippedFileHoldsTheTablesKeysDefaultsAndRanges) {
-    ExpectTheTable(ShippedRows(), "Plugin/dist/Zephyrun.ini", true);
+    ExpectTheTable(ShippedRows(), "Plugin/src/Settings/Zephyrun.ini", true);
 }
 
 TEST(ShippedSettings, ReadmeTableHoldsTheTablesKeysDefaultsAndRanges) {

@@ -60,6 +60,20 @@ struct FileRead {
 };
 FileRead ReadSmallFile(const std::filesystem::path& path, std::size_t maxBytes);
 
+// Creates a file where nothing is, whole or not at all: the bytes go to a new file beside the path,
+// which is then moved there by a move that never replaces what stands at the path (a file, a folder,
+// a link, or the file of another process that won the same race). The file beside is gone after.
+enum class FileWriteStatus {
+    Written, // the path holds the bytes
+    Exists,  // something already stood at the path: left as it was
+    Failed,  // nothing was written; `detail` says why in plain words
+};
+struct FileWrite {
+    FileWriteStatus status = FileWriteStatus::Failed;
+    std::string detail;
+};
+FileWrite WriteNewFile(const std::filesystem::path& path, std::string_view bytes);
+
 // The user's Documents folder; empty when it cannot be found.
 std::filesystem::path DocumentsFolder();
 

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -245,6 +246,69 @@ FileRead ReadSmallFile(const std::filesystem::path& path, std::size_t maxBytes) 
         return true;
     };
     return ReadStamped(std::move(result), maxBytes, readSome, stamp, [] { return FailureOfErrno(errno); });
+}
+
+namespace {
+FileWrite WriteFailure(int error) {
+    switch (error) {
+    case EACCES:
+    case EPERM:
+        return {FileWriteStatus::Failed, "access denied"};
+    case EROFS:
+        return {FileWriteStatus::Failed, "the folder is on a read-only disk"};
+    case ENOSPC:
+    case EDQUOT:
+        return {FileWriteStatus::Failed, "the disk is full"};
+    case ENOENT:
+    case ENOTDIR:
+        return {FileWriteStatus::Failed, "the folder does not exist"};
+    default:
+        return {FileWriteStatus::Failed, std::strerror(error)};
+    }
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            if (n == 0) {
+                errno = ENOSPC;
+            }
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+} // namespace
+
+FileWrite WriteNewFile(const std::filesystem::path& path, std::string_view bytes) {
+    // Unique among the processes and threads that may race for the path.
+    static std::atomic<unsigned> serial{0};
+    std::filesystem::path beside = path;
+    beside += "." + std::to_string(::getpid()) + "-" + std::to_string(serial.fetch_add(1)) + ".new";
+    const int fd = ::open(beside.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        return WriteFailure(errno);
+    }
+    const bool whole = WriteAll(fd, bytes) && ::fsync(fd) == 0;
+    const int writeError = errno;
+    if (::close(fd) != 0 || !whole) {
+        const int error = whole ? errno : writeError;
+        ::unlink(beside.c_str());
+        return WriteFailure(error);
+    }
+    // A link fails where anything stands at the path, a dangling link included, and never replaces it.
+    const int linked = ::link(beside.c_str(), path.c_str());
+    const int error = errno;
+    ::unlink(beside.c_str());
+    if (linked != 0) {
+        return error == EEXIST ? FileWrite{FileWriteStatus::Exists, {}} : WriteFailure(error);
+    }
+    return {FileWriteStatus::Written, {}};
 }
 
 std::filesystem::path DocumentsFolder() {

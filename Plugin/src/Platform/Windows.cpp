@@ -8,6 +8,7 @@
 #include <shlobj.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cwchar>
 #include <string>
 #include <vector>
@@ -123,6 +124,67 @@ FileRead ReadSmallFile(const std::filesystem::path& path, std::size_t maxBytes) 
         return true;
     };
     return ReadStamped(std::move(result), maxBytes, readSome, stamp, [] { return FailureOfError(::GetLastError()); });
+}
+
+namespace {
+FileWrite WriteFailure(DWORD error) {
+    switch (error) {
+    case ERROR_ACCESS_DENIED:
+        return {FileWriteStatus::Failed, "access denied"};
+    case ERROR_WRITE_PROTECT:
+        return {FileWriteStatus::Failed, "the folder is on a read-only disk"};
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        return {FileWriteStatus::Failed, "the disk is full"};
+    case ERROR_PATH_NOT_FOUND:
+        return {FileWriteStatus::Failed, "the folder does not exist"};
+    default:
+        return {FileWriteStatus::Failed, "Windows error " + std::to_string(error)};
+    }
+}
+
+bool WriteAll(HANDLE file, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 20));
+        DWORD written = 0;
+        if (!::WriteFile(file, bytes.data(), chunk, &written, nullptr)) {
+            return false;
+        }
+        if (written == 0) {
+            ::SetLastError(ERROR_DISK_FULL);
+            return false;
+        }
+        bytes.remove_prefix(written);
+    }
+    return true;
+}
+} // namespace
+
+FileWrite WriteNewFile(const std::filesystem::path& path, std::string_view bytes) {
+    // Unique among the processes and threads that may race for the path.
+    static std::atomic<unsigned> serial{0};
+    const std::wstring beside = path.native() + L"." + std::to_wstring(::GetCurrentProcessId()) + L"-" +
+                                std::to_wstring(serial.fetch_add(1)) + L".new";
+    const HANDLE file =
+        ::CreateFileW(beside.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return WriteFailure(::GetLastError());
+    }
+    const bool whole = WriteAll(file, bytes) && ::FlushFileBuffers(file);
+    const DWORD writeError = ::GetLastError();
+    if (!::CloseHandle(file) || !whole) {
+        const DWORD error = whole ? ::GetLastError() : writeError;
+        ::DeleteFileW(beside.c_str());
+        return WriteFailure(error);
+    }
+    // Without MOVEFILE_REPLACE_EXISTING the move fails where anything stands at the path.
+    if (!::MoveFileExW(beside.c_str(), path.c_str(), MOVEFILE_WRITE_THROUGH)) {
+        const DWORD error = ::GetLastError();
+        ::DeleteFileW(beside.c_str());
+        return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS ? FileWrite{FileWriteStatus::Exists, {}}
+                                                                           : WriteFailure(error);
+    }
+    return {FileWriteStatus::Written, {}};
 }
 
 std::filesystem::path DocumentsFolder() {

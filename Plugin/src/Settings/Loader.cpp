@@ -1,5 +1,6 @@
 #include "PluginInfo.h"
 #include "Platform/Platform.h"
+#include "Settings/DefaultFile.h"
 #include "Settings/FileGuard.h"
 #include "Settings/Mistakes.h"
 #include "Settings/NumberText.h"
@@ -86,7 +87,7 @@ Problem GuardProblem(std::string_view refusal) {
     if (brief.rfind("file ", 0) == 0) {
         brief.insert(0, "the ");
     }
-    return {0, 0, std::move(brief), "no settings file needs that much: fix it, or start again from the shipped one", {}};
+    return {0, 0, std::move(brief), "no settings file needs that much: fix it, or delete it and the next game start writes the default one", {}};
 }
 
 // A file refused for what it holds, before the parser sees it: told as a file that is no TOML.
@@ -478,7 +479,14 @@ inline constexpr std::int64_t retryMilliseconds = 5000;
 
 using ReadSource = std::function<Platform::FileRead()>;
 
-void RunLoad(LoadKind kind, const ReadSource& readSource) noexcept {
+// The file at the settings path, and whether a game start that finds nothing there writes the
+// default file first.
+struct FileSource {
+    ReadSource read;
+    bool writesDefault = false;
+};
+
+void RunLoad(LoadKind kind, const FileSource& source) noexcept {
     try {
         std::lock_guard lock(LoadMutex());
         FileState& state = File();
@@ -486,7 +494,12 @@ void RunLoad(LoadKind kind, const ReadSource& readSource) noexcept {
         if (kind == LoadKind::Retry && !retry.wanted.load()) {
             return;
         }
-        const Platform::FileRead read = readSource();
+        Platform::FileRead read = source.read();
+        // Only a game start writes: a file deleted while the game runs comes back at the next one.
+        if (source.writesDefault && !state.loadedOnce && read.status == Platform::FileReadStatus::Missing &&
+            WriteDefaultFile(std::filesystem::path(PathText()), PathText())) {
+            read = source.read();
+        }
         const bool again = Passing(read);
         if (kind == LoadKind::Retry) {
             ++retry.tries;
@@ -526,17 +539,25 @@ Platform::FileRead ReadTheFile() {
 } // namespace
 
 void Load() noexcept {
-    RunLoad(LoadKind::Start, ReadTheFile);
+    RunLoad(LoadKind::Start, {ReadTheFile, true});
 }
 
 void LoadFromText(std::string_view text) noexcept {
-    RunLoad(LoadKind::Start, [text] {
-        Platform::FileRead read;
-        read.status = Platform::FileReadStatus::Read;
-        read.text = std::string(text);
-        read.before.size = read.after.size = text.size();
-        return read;
-    });
+    RunLoad(LoadKind::Start, {[text] {
+                Platform::FileRead read;
+                read.status = Platform::FileReadStatus::Read;
+                read.text = std::string(text);
+                read.before.size = read.after.size = text.size();
+                return read;
+            }});
+}
+
+void ForgetLoads() noexcept {
+    std::lock_guard lock(LoadMutex());
+    File().loadedOnce = false;
+    File().lastProblems.clear();
+    Retry().wanted.store(false);
+    Retry().notice.reset();
 }
 
 void RetryWaiting(std::uint32_t sleptMilliseconds) noexcept {
@@ -562,7 +583,7 @@ void RetryWaiting(std::uint32_t sleptMilliseconds) noexcept {
         }
         return;
     }
-    RunLoad(LoadKind::Retry, ReadTheFile);
+    RunLoad(LoadKind::Retry, {ReadTheFile});
 }
 
 } // namespace Settings

@@ -46,7 +46,8 @@ double GetFloat(std::string_view section, std::string_view key);
 void EnsureDefaults();
 
 // Reads Data/SFSE/Plugins/Zephyrun.ini under the current directory into the store and sets logLevel
-// from LogLevel. Never throws: it runs inside the game's event dispatch.
+// from LogLevel. The first load of the process (the game's start) writes the default file there
+// first when nothing is at the path. Never throws: it runs inside the game's event dispatch.
 void Load() noexcept;
 // On each pass of the worker, with the length of its sleep: a file that was in use or being saved
 // at the last load is read again, for a few seconds of passes. Quiet until it can be read.
@@ -54,6 +55,8 @@ void RetryWaiting(std::uint32_t sleptMilliseconds) noexcept;
 // The same load with the text standing in for the file's content, as if the file were present
 // (for the fuzzer and the benchmark).
 void LoadFromText(std::string_view text) noexcept;
+// For test hosts only: the next load counts as the game's start again (no earlier load, no retry).
+void ForgetLoads() noexcept;
 
 // Decoding accessors, of the values in force or of a snapshot a caller already holds.
 std::string GetEffectShaderFormIDForSpeedUp(const Snapshot& values = Snapshot());

@@ -28,6 +28,8 @@ namespace Sim {
 namespace {
 
 const char* const SettingsPath = "Data/SFSE/Plugins/Zephyrun.ini";
+// The file a link at the settings path leads to (`ini_start = "link"`).
+const char* const LinkedSettingsPath = "Data/SFSE/Plugins/Zephyrun-linked.ini";
 
 // The plugin's log, read after every frame for the lines written since the last read.
 class LogTail {
@@ -179,6 +181,7 @@ class Run {
         Lockstep::Start(scenario_.timeoutSeconds);
         PrepareFolders();
         WriteAddressLibrary();
+        ClosePluginsFolder();
         LoadPlatform();
 
         std::string reject = CheckVersionRecord();
@@ -262,8 +265,40 @@ class Run {
             WriteText(DocumentsFolder() / "My Games", "a file, not a folder\n");
         }
         Loader::SetDocumentsFolder(Os::HostPath(TextOf(DocumentsFolder())));
-        if (scenario_.ini) {
-            WriteText(SettingsPath, *scenario_.ini);
+        std::error_code placed;
+        switch (scenario_.iniStart) {
+        case Scenario::IniStart::AsIni:
+            if (scenario_.ini) {
+                WriteText(SettingsPath, *scenario_.ini);
+            }
+            break;
+        case Scenario::IniStart::Folder:
+            fs::create_directory(SettingsPath, placed);
+            break;
+        case Scenario::IniStart::Link:
+            WriteText(LinkedSettingsPath, scenario_.ini.value_or(""));
+            fs::create_symlink(fs::path(LinkedSettingsPath).filename(), SettingsPath, placed);
+            break;
+        case Scenario::IniStart::DanglingLink:
+            fs::create_symlink("nothing.ini", SettingsPath, placed);
+            break;
+        }
+        if (placed) {
+            Finish(4, "cannot put the scenario's start at the settings path: " + placed.message());
+        }
+    }
+
+    // The game folder's Data/SFSE/Plugins as an install the player may not write (the runner gives
+    // write access back after the run).
+    void ClosePluginsFolder() {
+        if (!scenario_.pluginsReadOnly) {
+            return;
+        }
+        std::error_code error;
+        fs::permissions("Data/SFSE/Plugins", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                        fs::perm_options::remove, error);
+        if (error) {
+            Finish(4, "cannot make Data/SFSE/Plugins read-only: " + error.message());
         }
     }
 

@@ -2,6 +2,7 @@
 #include "Runner.h"
 
 #include "Checks.h"
+#include "DefaultSettingsText.h"
 #include "OutputCheck.h"
 #include "RunningGame.h"
 #include "VersionText.h"
@@ -432,6 +433,62 @@ void CheckFrames(const RunResult& result, std::vector<std::string>& failures) {
     }
 }
 
+std::string SeenText(const SettingsPathSeen& seen) {
+    if (seen.kind == "file") {
+        return "a file of " + std::to_string(seen.bytes.size()) + " bytes";
+    }
+    if (seen.kind == "link") {
+        return "a link to " + seen.linkTarget + (seen.linkLeadsSomewhere ? "" : " (leading nowhere)");
+    }
+    return seen.kind == "none" ? "nothing" : seen.kind;
+}
+
+// What stood at the settings path after the run, against what the scenario put there at start or
+// the plugin's default file; and, after every run, no file left beside it by a write.
+void CheckSettingsPath(const RunResult& result, std::vector<std::string>& failures) {
+    const SettingsPathSeen& seen = result.settingsSeen;
+    for (const std::string& name : seen.beside) {
+        failures.push_back("settings file: " + name + " was left beside Data/SFSE/Plugins/Zephyrun.ini");
+    }
+    const std::optional<std::string>& wanted = result.scenario.expect.settingsFile;
+    if (!wanted) {
+        return;
+    }
+    const Scenario& s = result.scenario;
+    bool as = false;
+    std::string expected;
+    if (*wanted == "default") {
+        as = seen.kind == "file" && seen.bytes == defaultSettingsText;
+        expected = "the plugin's default settings file, byte for byte";
+    } else if (*wanted == "none" || (s.iniStart == Scenario::IniStart::AsIni && !s.ini)) {
+        as = seen.kind == "none";
+        expected = "nothing";
+    } else {
+        switch (s.iniStart) {
+        case Scenario::IniStart::AsIni:
+            as = seen.kind == "file" && seen.bytes == *s.ini;
+            expected = "the scenario's file, byte for byte";
+            break;
+        case Scenario::IniStart::Folder:
+            as = seen.kind == "folder";
+            expected = "the folder";
+            break;
+        case Scenario::IniStart::Link:
+            as = seen.kind == "link" && seen.linkTarget == "Zephyrun-linked.ini" && seen.bytes == s.ini.value_or("");
+            expected = "the link to Zephyrun-linked.ini and its file, byte for byte";
+            break;
+        case Scenario::IniStart::DanglingLink:
+            as = seen.kind == "link" && seen.linkTarget == "nothing.ini" && !seen.linkLeadsSomewhere;
+            expected = "the link to nothing.ini, leading nowhere";
+            break;
+        }
+    }
+    if (!as) {
+        failures.push_back("settings file: Data/SFSE/Plugins/Zephyrun.ini holds " + SeenText(seen) + ", not " +
+                           expected);
+    }
+}
+
 } // namespace
 
 std::vector<std::string> Compare(const RunResult& result) {
@@ -454,6 +511,7 @@ std::vector<std::string> Compare(const RunResult& result) {
         }
     }
     CheckRunningGame(result, failures);
+    CheckSettingsPath(result, failures);
     return failures;
 }
 

@@ -146,6 +146,36 @@ void JudgeOutcome(const Os::ChildResult& child, RunResult& result) {
     }
 }
 
+// What stands at the settings path after the run, and any file left beside it by a write.
+SettingsPathSeen LookAtSettingsPath(const fs::path& plugins) {
+    SettingsPathSeen seen;
+    const fs::path path = plugins / "Zephyrun.ini";
+    std::error_code error;
+    const fs::file_status status = fs::symlink_status(path, error);
+    if (fs::is_symlink(status)) {
+        seen.kind = "link";
+        seen.linkTarget = TextOf(fs::read_symlink(path, error));
+        seen.linkLeadsSomewhere = fs::exists(path, error);
+        if (fs::is_regular_file(path, error)) {
+            seen.bytes = ReadText(path);
+        }
+    } else if (!fs::exists(status)) {
+        seen.kind = "none";
+    } else if (fs::is_regular_file(status)) {
+        seen.kind = "file";
+        seen.bytes = ReadText(path);
+    } else {
+        seen.kind = fs::is_directory(status) ? "folder" : "something else";
+    }
+    for (const auto& entry : fs::directory_iterator(plugins, error)) {
+        const std::string name = TextOf(entry.path().filename());
+        if (name.rfind("Zephyrun.ini.", 0) == 0) {
+            seen.beside.push_back(name);
+        }
+    }
+    return seen;
+}
+
 // What the child left in the run folder: its record, its output, the log lines it could not read
 // any more and logs in the wrong place; natively, the sections it may have left.
 void ReadBack(const Scenario& scenario, const fs::path& runDir, RunResult& result) {
@@ -208,6 +238,11 @@ RunResult Execute(const Scenario& scenario, const RunOptions& options) {
         fs::remove(PathOf(pluginPath), error);
     }
     ReadBack(scenario, runDir, result);
+    const fs::path plugins = gameDir / "Data" / "SFSE" / "Plugins";
+    if (scenario.pluginsReadOnly) {
+        fs::permissions(plugins, fs::perms::owner_write, fs::perm_options::add, error);
+    }
+    result.settingsSeen = LookAtSettingsPath(plugins);
     // A sanitizer report fails the run whatever was expected.
     result.sanitizer = SanitizerReport(result.stderrText);
     JudgeOutcome(child, result);

@@ -1,9 +1,34 @@
 // The `run` command: one scenario, its transcript and its differences from the expectations.
 #include "Runner.h"
 
+#include "Paths.h"
+
+#include <filesystem>
+#include <fstream>
 #include <iostream>
 
+namespace fs = std::filesystem;
+
 namespace Sim {
+
+namespace {
+
+// Whether a folder without write permission refuses a new file here: not for root, which passes
+// every permission unless its capabilities were dropped (the tests run such scenarios under setpriv).
+bool PermissionsBind(const std::string& workDir) {
+    const fs::path folder = fs::absolute(PathOf(workDir)) / "permission-probe";
+    std::error_code error;
+    fs::remove_all(folder, error);
+    fs::create_directories(folder, error);
+    fs::permissions(folder, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove, error);
+    const bool refused = !std::ofstream(folder / "probe").is_open();
+    fs::permissions(folder, fs::perms::owner_write, fs::perm_options::add, error);
+    fs::remove_all(folder, error);
+    return refused;
+}
+
+} // namespace
 
 int RunScenarioCommand(const RunOptions& options) {
     Scenario scenario;
@@ -15,6 +40,12 @@ int RunScenarioCommand(const RunOptions& options) {
     }
     if (scenario.skipped) {
         std::cout << "SKIPPED " << scenario.name << ": " << *scenario.skipped << "\n";
+        return SkipExitCode;
+    }
+    if (scenario.pluginsReadOnly && !PermissionsBind(options.workDir)) {
+        std::cout << "SKIPPED " << scenario.name
+                  << ": a folder without write permission is written all the same by this user (root without "
+                     "its capabilities dropped)\n";
         return SkipExitCode;
     }
     RunResult result = Execute(scenario, options);

@@ -20,6 +20,15 @@ struct RunOptions {
     bool quiet = false;   // no transcript unless the run fails
 };
 
+// What stands at the game folder's Data/SFSE/Plugins/Zephyrun.ini, and what lies beside it.
+struct SettingsPathSeen {
+    std::string kind; // "none", "file", "folder", "link" or "something else"
+    std::string bytes;       // of a file, or of the file a link leads to
+    std::string linkTarget;  // of a link, as written
+    bool linkLeadsSomewhere = false;
+    std::vector<std::string> beside; // other files named Zephyrun.ini.* (a write's leftovers)
+};
+
 struct RunResult {
     Scenario scenario;
     RunRecord record;
@@ -33,6 +42,7 @@ struct RunResult {
     std::vector<std::string> gameSections; // what a running game's held sections hold after the run
     std::string gameDir;                // the game folder as the plugin sees it (its current directory)
     std::vector<std::string> strayLogs; // logs of the plugin away from the documented place, below runDir
+    SettingsPathSeen settingsSeen;      // what stood at the settings path after the run
 };
 
 // Runs the scenario in a child process and reads back what it recorded.

@@ -165,6 +165,9 @@ struct RunExpect {
     std::optional<std::vector<std::uint32_t>> queried;
     std::optional<int> listeners;
     std::optional<int> sinks;
+    // What stands at the settings path after the run: "default" (the plugin's default file, byte
+    // for byte), "unchanged" (what the scenario put there at start) or "none".
+    std::optional<std::string> settingsFile;
     bool balancedStrings = false; // every game string made was released by the end
     std::optional<int> sleeps;    // Sleep calls by the plugin's worker over the whole run
     std::optional<VersionExpect> versionRecord;
@@ -182,6 +185,9 @@ struct Scenario {
     std::string sourcePath;
     Platform platform = Platform::MicrosoftStore;
     std::optional<std::string> ini; // settings file at start (`ini` or `ini_file`); nullopt = no file
+    // Something else than a file at the settings path at start (`ini_start`).
+    enum class IniStart { AsIni, Folder, Link, DanglingLink };
+    IniStart iniStart = IniStart::AsIni;
     int frameCount = 10;
     double timeoutSeconds = 10.0;
     bool strictConsole = false;
@@ -214,6 +220,7 @@ struct Scenario {
     std::string documentsFolder = "Documents";
     bool gameFolderNamed = false;
     bool logBlocked = false; // a file stands where the log's first folder (My Games) would be made
+    bool pluginsReadOnly = false; // Data/SFSE/Plugins may not be written once the host has set it up
 
     std::vector<Frame> frames; // index = frame number, 0..frameCount
     RunExpect expect;

@@ -134,6 +134,23 @@ void ParseFault(const Reader& reader, const toml::node& node, Scenario& scenario
     scenario.fault = *fault;
 }
 
+// `ini_start`: "folder", "link" (a link to a file holding `ini`) or "dangling_link" at the path.
+void ParseIniStart(const Reader& reader, const toml::node& node, Scenario& scenario) {
+    const std::string kind = reader.String(node, "ini_start");
+    if (kind == "folder") {
+        scenario.iniStart = Scenario::IniStart::Folder;
+    } else if (kind == "link") {
+        scenario.iniStart = Scenario::IniStart::Link;
+    } else if (kind == "dangling_link") {
+        scenario.iniStart = Scenario::IniStart::DanglingLink;
+    } else {
+        reader.Fail(node, "ini_start is \"folder\", \"link\" or \"dangling_link\"");
+    }
+    if (scenario.iniStart != Scenario::IniStart::Link && scenario.ini) {
+        reader.Fail(node, "only a link has a file text (`ini`) at start");
+    }
+}
+
 } // namespace
 
 void ParseHeader(const Reader& reader, const toml::table& root, Scenario& scenario) {
@@ -145,6 +162,9 @@ void ParseHeader(const Reader& reader, const toml::table& root, Scenario& scenar
     reader.Read(root, "ini", scenario.ini);
     if (auto* n = root.get("ini_file")) {
         ParseIniFile(reader, *n, scenario);
+    }
+    if (auto* n = root.get("ini_start")) {
+        ParseIniStart(reader, *n, scenario);
     }
     if (auto* n = root.get("frames")) {
         ParseFrameCount(reader, *n, scenario);
@@ -164,7 +184,9 @@ void ParseFolders(const Reader& reader, const toml::table& root, Scenario& scena
         return;
     }
     const toml::table& t = reader.Table(*node, "[folders] is a table");
-    reader.CheckKeys(t, {"game", "documents", "game_padding", "documents_padding", "log_blocked"}, "[folders]");
+    reader.CheckKeys(t, {"game", "documents", "game_padding", "documents_padding", "log_blocked",
+                         "plugins_read_only"},
+                    "[folders]");
     scenario.gameFolderNamed = ParseFolder(reader, t, "game", scenario.gameFolder);
     ParseFolder(reader, t, "documents", scenario.documentsFolder);
     if (t.contains("game_padding") && !scenario.gameFolderNamed) {
@@ -173,6 +195,7 @@ void ParseFolders(const Reader& reader, const toml::table& root, Scenario& scena
     PadFolder(reader, t, "game_padding", scenario.gameFolder);
     PadFolder(reader, t, "documents_padding", scenario.documentsFolder);
     reader.Read(t, "log_blocked", scenario.logBlocked);
+    reader.Read(t, "plugins_read_only", scenario.pluginsReadOnly);
     if (scenario.gameFolder == scenario.documentsFolder) {
         reader.Fail(*node, "the game folder and the Documents folder are two folders");
     }

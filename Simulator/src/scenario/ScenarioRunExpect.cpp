@@ -108,6 +108,15 @@ void Sleeps(const Reader& reader, const toml::table& table, RunExpect& expect) {
     reader.Read(table, "sleeps", expect.sleeps);
 }
 
+void SettingsFileAfter(const Reader& reader, const toml::table& table, RunExpect& expect) {
+    if (auto* n = table.get("settings_file")) {
+        expect.settingsFile = reader.String(*n, "settings_file");
+        if (*expect.settingsFile != "default" && *expect.settingsFile != "unchanged" && *expect.settingsFile != "none") {
+            reader.Fail(*n, "settings_file is \"default\", \"unchanged\" or \"none\"");
+        }
+    }
+}
+
 } // namespace
 
 void ParseRunExpect(const Reader& reader, const toml::table& root, RunExpect& expect) {
@@ -119,7 +128,7 @@ void ParseRunExpect(const Reader& reader, const toml::table& root, RunExpect& ex
     std::vector<const char*> allowed = OutputExpectKeys();
     allowed.insert(allowed.end(), {"load", "reject", "exit_code", "outcome", "stdout", "report", "queried",
                                    "listeners", "sinks", "balanced_strings", "log_first", "log_levels",
-                                   "sleeps", "version_record"});
+                                   "sleeps", "version_record", "settings_file"});
     reader.CheckKeys(table, allowed, "[expect]");
     Load(reader, table, expect);
     Ending(reader, table, expect);
@@ -127,6 +136,7 @@ void ParseRunExpect(const Reader& reader, const toml::table& root, RunExpect& ex
     HostUse(reader, table, expect);
     LogDetail(reader, table, expect);
     Sleeps(reader, table, expect);
+    SettingsFileAfter(reader, table, expect);
     if (auto* n = table.get("version_record")) {
         expect.versionRecord = ParseVersionExpect(reader, *n);
     }

@@ -1,0 +1,27 @@
+# Writes OUTPUT, a header that holds each of the files INPUTS (a list) as a C++ string constant named
+# after the matching entry of NAMES. The file's final line break is left out, unless WHOLE is set:
+# then the constant holds the file byte for byte (line feeds only; a carriage return is refused).
+#   cmake -DINPUTS=a.css;b.js -DNAMES=style;script -DNAMESPACE=Ns -DOUTPUT=Page.h [-DWHOLE=ON] -P EmbedText.cmake
+cmake_minimum_required(VERSION 3.25)
+set(text "#pragma once\n// Made at build time from the files it names: edit those.\n\nnamespace ${NAMESPACE} {\n")
+foreach(input name IN ZIP_LISTS INPUTS NAMES)
+  file(READ "${input}" content)
+  if(WHOLE)
+    string(FIND "${content}" "\r" carriage)
+    if(NOT carriage EQUAL -1)
+      message(FATAL_ERROR "${input} holds a carriage return, which a raw string would not keep")
+    endif()
+  else()
+    string(REGEX REPLACE "\n$" "" content "${content}")
+  endif()
+  string(FIND "${content}" ")text\"" clash)
+  if(NOT clash EQUAL -1)
+    message(FATAL_ERROR "${input} holds the raw string's end mark )text\"")
+  endif()
+  cmake_path(GET input FILENAME shown)
+  string(APPEND text "\n// ${shown}\ninline constexpr const char ${name}[] = R\"text(${content})text\";\n")
+endforeach()
+string(APPEND text "\n} // namespace ${NAMESPACE}\n")
+file(WRITE "${OUTPUT}.new" "${text}")
+file(COPY_FILE "${OUTPUT}.new" "${OUTPUT}" ONLY_IF_DIFFERENT)
+file(REMOVE "${OUTPUT}.new")
