@@ -4,7 +4,9 @@ rem with your settings and with the defaults, and opens the report in your brows
 rem Put this file and zephyrun-sim.exe into the game folder (where Starfield.exe is) and double-click
 rem it, or drop a settings file onto it. A Zephyrun.dll beside the dropped file is the one tried;
 rem drop a Zephyrun.dll too (together with the settings file, or alone) to try that one:
-rem with Mod Organizer 2 the DLL is in the mod's own folder, not in the game folder.
+rem with Mod Organizer 2 the DLL is in the mod's own folder, not in the game folder, and the
+rem settings file the game wrote is in Mod Organizer 2's Overwrite folder, where a DLL dropped
+rem alone finds it.
 rem From a command prompt: Zephyrun-Preview.bat [SETTINGS.ini] [Zephyrun.dll], in either order.
 setlocal
 set "here=%~dp0"
@@ -27,7 +29,7 @@ shift
 goto arguments
 :arguments_done
 if not defined plugin_named if defined settings_folder if exist "%settings_folder%Zephyrun.dll" set "plugin=%settings_folder%Zephyrun.dll"
-if defined plugin_named if not defined settings_folder for %%p in ("%plugin%") do set "settings=%%~dppZephyrun.ini"
+if defined plugin_named if not defined settings_folder call :settings_of_plugin
 if not defined ZEPHYRUN_PREVIEW_OUT set "ZEPHYRUN_PREVIEW_OUT=%TEMP%\Zephyrun-Preview"
 set "report=%ZEPHYRUN_PREVIEW_OUT%\Zephyrun-Preview.html"
 
@@ -38,11 +40,14 @@ if not exist "%sim%" (
 if not exist "%plugin%" (
   echo Zephyrun.dll is not at "%plugin%".
   echo Put Zephyrun-Preview.bat and zephyrun-sim.exe into the game folder, where Starfield.exe is,
-  echo with Zephyrun installed in Data\SFSE\Plugins. With Mod Organizer 2, drop your Zephyrun.ini
-  echo together with the mod's own Zephyrun.dll onto Zephyrun-Preview.bat.
+  echo with Zephyrun installed in Data\SFSE\Plugins. With Mod Organizer 2, drop the mod's own
+  echo Zephyrun.dll onto Zephyrun-Preview.bat: your settings file in Overwrite is found.
   goto end
 )
-if not exist "%settings%" echo There is no settings file at "%settings%": the preview shows the defaults.
+if not exist "%settings%" (
+  echo There is no settings file at "%settings%": the preview shows the defaults.
+  echo The game writes the default file there at its next start with Zephyrun.
+)
 if not exist "%ZEPHYRUN_PREVIEW_OUT%" mkdir "%ZEPHYRUN_PREVIEW_OUT%"
 echo Trying "%settings%"
 echo with "%plugin%" ...
@@ -59,3 +64,15 @@ if not defined ZEPHYRUN_PREVIEW_QUIET start "" "%report%"
 :end
 if not defined ZEPHYRUN_PREVIEW_QUIET pause
 endlocal
+exit /b
+
+rem The settings file of a DLL named alone: the one beside it, else, when the DLL lies in a Mod
+rem Organizer 2 mod (INSTANCE\mods\MOD\SFSE\Plugins), the one in the instance's Overwrite folder,
+rem where Mod Organizer 2 keeps the files the game writes.
+:settings_of_plugin
+for %%p in ("%plugin%") do set "plugin_folder=%%~dpp"
+set "settings=%plugin_folder%Zephyrun.ini"
+if exist "%settings%" goto :eof
+for %%o in ("%plugin_folder%..\..\..\..\overwrite") do set "overwrite=%%~fo"
+if exist "%overwrite%\" set "settings=%overwrite%\SFSE\Plugins\Zephyrun.ini"
+goto :eof

@@ -1,9 +1,12 @@
+#include "Paths.h"
 #include "Runner.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <set>
 
 namespace {
@@ -22,6 +25,13 @@ Sim::RunResult FakeRun(const std::string& scenario, std::vector<std::string> con
     result.record.At(1).writes = std::move(writes);
     result.record.At(1).log = std::move(log);
     return result;
+}
+
+std::string ReadSourceFile(const std::string& relative) {
+    std::ifstream in(Sim::PathOf(std::string(ZEPHYRUN_SOURCE_DIR) + "/" + relative), std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
 }
 
 std::string Joined(const std::vector<std::string>& failures) {
@@ -291,6 +301,53 @@ INSTANTIATE_TEST_SUITE_P(
         RecordCase{"version_record_none", "[expect.version_record]\nlayout = 1", [](auto&) {},
                    "the host read none"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// What stood at the settings path after the run, against the scenario's start or the default file.
+TEST(Expectations, SettingsPathAfterTheRun) {
+    const std::string defaultText = ReadSourceFile("Plugin/src/Settings/Zephyrun.ini");
+    ASSERT_FALSE(defaultText.empty());
+    struct SettingsCase {
+        const char* name;
+        std::string scenario;
+        Sim::SettingsPathSeen seen;
+        const char* failure; // empty: passes
+    };
+    const SettingsCase cases[] = {
+        {"default written", "[expect]\nsettings_file = \"default\"", {"file", defaultText, "", false, {}}, ""},
+        {"default one byte off", "[expect]\nsettings_file = \"default\"",
+         {"file", defaultText + " ", "", false, {}}, "holds a file of"},
+        {"default missing", "[expect]\nsettings_file = \"default\"", {"none", "", "", false, {}},
+         "holds nothing, not the plugin's default settings file"},
+        {"unchanged file", "ini = \"a\"\n[expect]\nsettings_file = \"unchanged\"", {"file", "a", "", false, {}}, ""},
+        {"file overwritten", "ini = \"a\"\n[expect]\nsettings_file = \"unchanged\"",
+         {"file", defaultText, "", false, {}}, "not the scenario's file"},
+        {"no file stays none", "[expect]\nsettings_file = \"unchanged\"", {"none", "", "", false, {}}, ""},
+        {"folder kept", "ini_start = \"folder\"\n[expect]\nsettings_file = \"unchanged\"",
+         {"folder", "", "", false, {}}, ""},
+        {"folder replaced", "ini_start = \"folder\"\n[expect]\nsettings_file = \"unchanged\"",
+         {"file", defaultText, "", false, {}}, "not the folder"},
+        {"dangling link kept", "ini_start = \"dangling_link\"\n[expect]\nsettings_file = \"unchanged\"",
+         {"link", "", "nothing.ini", false, {}}, ""},
+        {"dangling link followed", "ini_start = \"dangling_link\"\n[expect]\nsettings_file = \"unchanged\"",
+         {"link", defaultText, "nothing.ini", true, {}}, "leading nowhere"},
+        {"linked file kept", "ini_start = \"link\"\nini = \"b\"\n[expect]\nsettings_file = \"unchanged\"",
+         {"link", "b", "Zephyrun-linked.ini", true, {}}, ""},
+        {"none left", "[expect]\nsettings_file = \"none\"", {"file", "x", "", false, {}}, "not nothing"},
+        {"a write's leftover", "", {"none", "", "", false, {"Zephyrun.ini.12-0.new"}},
+         "Zephyrun.ini.12-0.new was left beside"},
+    };
+    for (const SettingsCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sim::RunResult run = FakeRun(c.scenario, {});
+        run.settingsSeen = c.seen;
+        const std::string failures = Joined(Sim::Compare(run));
+        if (std::string(c.failure).empty()) {
+            EXPECT_EQ(failures, "");
+        } else {
+            EXPECT_NE(failures.find(c.failure), std::string::npos) << failures;
+        }
+    }
+}
 
 TEST(Expectations, WritesCompareAtFloatPrecision) {
     std::string scenario = "[[frame]]\nat = 1\nwrites = [\"SPEEDMULT 276.4\", \"FALLSPEEDMULT nan\"]";

@@ -37,7 +37,7 @@ TEST(PreviewSettings, ShownDefaultsAreTheShippedFileValues) {
     ASSERT_FALSE(shipped.empty()) << "Plugin/src/Settings/Zephyrun.ini not read";
     for (const auto& s : Sim::Preview::ShownDefaults()) {
         const auto found = shipped.find({s.section, s.key});
-        ASSERT_NE(found, shipped.end()) << s.section << "." << s.key << " is not in the shipped file";
+        ASSERT_NE(found, shipped.end()) << s.section << "." << s.key << " is not in the default file";
         EXPECT_EQ(found->second, s.defaultText) << s.section << "." << s.key;
     }
 }

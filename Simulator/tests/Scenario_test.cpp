@@ -258,6 +258,13 @@ TEST(Scenario, SettingsPathEdits) {
     EXPECT_EQ(s.frames[2].ini->bytes, "x");
     EXPECT_EQ(s.frames[3].ini->kind, Sim::SettingsEdit::Kind::Delete);
     EXPECT_FALSE(s.frames[0].ini);
+    EXPECT_EQ(Load("ini_start = \"dangling_link\"").iniStart, Sim::Scenario::IniStart::DanglingLink);
+    const auto link = Load("ini_start = \"link\"\nini = \"x\"\n[folders]\nplugins_read_only = true\n"
+                           "[expect]\nsettings_file = \"unchanged\"");
+    EXPECT_EQ(link.iniStart, Sim::Scenario::IniStart::Link);
+    EXPECT_EQ(*link.ini, "x");
+    EXPECT_TRUE(link.pluginsReadOnly);
+    EXPECT_EQ(*link.expect.settingsFile, "unchanged");
 }
 
 struct Bad {
@@ -320,7 +327,10 @@ INSTANTIATE_TEST_SUITE_P(
         Bad{"padding_unnamed_game", "[folders]\ngame_padding = 300", "game_padding lengthens a game folder"},
         Bad{"padding_zero", "[folders]\ndocuments_padding = 0", "documents_padding lies between 1 and 40000"},
         Bad{"builds_unknown", "builds = [\"linux\"]", "builds are \"windows\" and \"native\""},
-        Bad{"builds_none", "builds = []", "builds names at least one build"}),
+        Bad{"builds_none", "builds = []", "builds names at least one build"},
+        Bad{"ini_start_unknown", "ini_start = \"pipe\"", "ini_start is \"folder\", \"link\" or \"dangling_link\""},
+        Bad{"ini_start_folder_with_text", "ini = \"x\"\nini_start = \"folder\"", "only a link has a file text"},
+        Bad{"settings_file_unknown", "[expect]\nsettings_file = \"kept\"", "settings_file is"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ScenarioNames, KeysAndButtons) {

@@ -2,23 +2,31 @@
 # two release archives, double-clicked (no argument) or with files dropped onto it, then holds its
 # report against a case's expectations.
 #   cmake -DWINE=... -DGAME=dir -DMOD=dir -DPREVIEW=dir -DOUT=dir -DEXPECT=case.expect
-#         [-DLAYOUT=game|mo2] [-DEDITED=file] [-DDROP=file|file...] [-DBROKEN_DLL=TRUE -DSAID=text]
+#         [-DLAYOUT=game|mo2] [-DEDITED=file] [-DDROP=file|file...] [-DBROKEN_DLL=TRUE] [-DSAID=text]
 #         -DCHECK=CheckReport.cmake -P PreviewLauncher.cmake
+# LAYOUT game: EDITED is the settings file the game holds in Data/SFSE/Plugins (none without it).
 # LAYOUT mo2: GAME is a Mod Organizer 2 instance instead, the mod's files in mods/Zephyrun (the
 # archive's Data folder is the mod's root), EDITED as the player's settings file in overwrite (and
-# as My-Zephyrun.ini beside the mod's DLL), the
-# preview unpacked into a folder of its own. DROP: the files dropped, in order, separated by "|";
+# as My-Zephyrun.ini beside the mod's DLL; an empty overwrite without it), the preview unpacked
+# into a folder of its own. DROP: the files dropped, in order, separated by "|";
 # a relative one lies under GAME. BROKEN_DLL: the installed Zephyrun.dll is no library, so every
-# run of the course fails; the launcher must then say SAID and still leave the report.
+# run of the course fails; the launcher must then still leave the report. SAID: what the launcher
+# must say.
 file(REMOVE_RECURSE "${GAME}" "${OUT}")
 if(LAYOUT STREQUAL "mo2")
   file(COPY "${MOD}/Data/" DESTINATION "${GAME}/mods/Zephyrun")
-  file(MAKE_DIRECTORY "${GAME}/overwrite/SFSE/Plugins")
-  file(COPY_FILE "${EDITED}" "${GAME}/overwrite/SFSE/Plugins/Zephyrun.ini")
-  file(COPY_FILE "${EDITED}" "${GAME}/mods/Zephyrun/SFSE/Plugins/My-Zephyrun.ini")
+  file(MAKE_DIRECTORY "${GAME}/overwrite")
+  if(EDITED)
+    file(MAKE_DIRECTORY "${GAME}/overwrite/SFSE/Plugins")
+    file(COPY_FILE "${EDITED}" "${GAME}/overwrite/SFSE/Plugins/Zephyrun.ini")
+    file(COPY_FILE "${EDITED}" "${GAME}/mods/Zephyrun/SFSE/Plugins/My-Zephyrun.ini")
+  endif()
   set(tool "${GAME}/Zephyrun-Preview")
 else()
   file(COPY "${MOD}/Data" DESTINATION "${GAME}")
+  if(EDITED)
+    file(COPY_FILE "${EDITED}" "${GAME}/Data/SFSE/Plugins/Zephyrun.ini")
+  endif()
   set(tool "${GAME}")
 endif()
 file(COPY "${PREVIEW}/" DESTINATION "${tool}")
@@ -44,7 +52,7 @@ execute_process(
     ${WINE} cmd /c "${launcher}" ${arguments}
   RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE errors)
 message(STATUS "launcher said:\n${output}")
-if(NOT EXISTS "${OUT}/Zephyrun-Preview.html" OR (NOT SAID AND NOT result EQUAL 0))
+if(NOT EXISTS "${OUT}/Zephyrun-Preview.html" OR (NOT BROKEN_DLL AND NOT result EQUAL 0))
   message(FATAL_ERROR "the launcher made no report (exit ${result}):\n${output}\n${errors}")
 endif()
 if(SAID)

@@ -9,7 +9,7 @@
 
 namespace Settings {
 
-// No settings file needs more than a few kilobytes (the shipped one holds under 7 KB). The parser
+// No settings file needs more than a few kilobytes (the default file holds under 7 KB). The parser
 // slows down quadratically on some shapes (many arrays of tables, implicit tables), and a reload
 // runs on the game's thread: a larger file is refused before it is read whole.
 inline constexpr std::size_t maxFileBytes = 64 * 1024;

@@ -16,7 +16,7 @@ struct NumberRule {
     double low = 0.0;
     double high = 0.0;
     std::string_view refusal;    // what the refusal line says the number must be
-    std::string_view documented; // how the README and the shipped file say it; empty: nothing to say
+    std::string_view documented; // how the README and the default file say it; empty: nothing to say
 };
 
 constexpr bool Accepts(const NumberRule& rule, double value) {

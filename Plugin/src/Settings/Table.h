@@ -1,8 +1,8 @@
 #pragma once
 // The table of settings: every key the plugin knows, with its section, type, default and the rule
 // a file value must meet. The store's defaults, the loader's rules and the key constants are made
-// from it; the shipped Zephyrun.ini, the README's settings table and the defaults the preview
-// shows are held against it by tests. Adding a setting is one row here (README "For developers"
+// from it; the default Zephyrun.ini the plugin writes, the README's settings table and the defaults
+// the preview shows are held against it by tests. Adding a setting is one row here (README "For developers"
 // says the rest).
 
 #include "Settings/Rules.h"
@@ -22,7 +22,7 @@ struct Setting {
     std::string_view section;
     std::string_view key;
     Type type = Type::Bool;
-    std::string_view defaultText; // as the shipped file writes it; the store reads it at double precision
+    std::string_view defaultText; // as the default file writes it; the store reads it at double precision
     NumberRule number;            // Int and Float
     TextRule text;                // String
 };

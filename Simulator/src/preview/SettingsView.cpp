@@ -71,7 +71,8 @@ SettingsView ExamineSettings(const std::string& path, bool present, const std::s
     view.inForce = DefaultsInForce();
     if (!present) {
         view.problems.push_back({0, "There is no settings file at " + path +
-                                        ": the plugin uses its defaults, which is what the course shows."});
+                                        ": the plugin uses its defaults, which is what the course shows. At "
+                                        "the game's next start it writes its default file there."});
         return view;
     }
     view.listing = ListingText(bytes);

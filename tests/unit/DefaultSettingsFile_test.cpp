@@ -1,6 +1,6 @@
-// The settings file players get (Plugin/src/Settings/Zephyrun.ini) and the README's settings table, held
-// against the table of settings (Settings/Table.h) and the store's defaults key by key: each key,
-// its default and the words of its range. The shipped file differs on purpose in LogLevel only.
+// The default settings file the plugin writes (Plugin/src/Settings/Zephyrun.ini) and the README's
+// settings table, held against the table of settings (Settings/Table.h) and the store's defaults key
+// by key: each key, its default and the words of its range. The default file differs on purpose in LogLevel only.
 // Each failure names the place that disagrees with the table.
 #include "Settings/Settings.h"
 #include "Settings/Store.h"
@@ -21,7 +21,7 @@ namespace {
 
 using Key = std::pair<std::string, std::string>; // section, key
 
-// The one key the shipped file sets apart from the built-in default, and its shipped text.
+// The one key the default file sets apart from the built-in default, and its text there.
 const Key quietKey{"Debug", "LogLevel"};
 constexpr const char* quietText = "1";
 
@@ -75,7 +75,7 @@ std::vector<std::string> DifferencesAfterLoading(const std::string& text) {
 
 struct Documented {
     std::string defaultText;
-    std::string words; // the README row's description, or the comment above the shipped key
+    std::string words; // the README row's description, or the comment above the key in the default file
 };
 
 // The settings table of the README: rows "| table | `Key` | "default" | what it does |".
@@ -116,7 +116,7 @@ std::map<Key, std::string> ReadmeDefaults() {
     return defaults;
 }
 
-// The shipped file's keys with their texts and the comment lines just above each, joined by blanks.
+// The default file's keys with their texts and the comment lines just above each, joined by blanks.
 std::map<Key, Documented> ShippedRows() {
     std::map<Key, Documented> rows;
     std::istringstream file(ReadSource("Plugin/src/Settings/Zephyrun.ini"));
@@ -192,7 +192,7 @@ toml::table ShippedDocument() {
     return toml::parse(text, std::string_view("Plugin/src/Settings/Zephyrun.ini"));
 }
 
-TEST(ShippedSettings, EveryKeyOnceAsAQuotedTextAndNoOther) {
+TEST(DefaultSettingsFile, EveryKeyOnceAsAQuotedTextAndNoOther) {
     const toml::table document = ShippedDocument();
     const std::set<Key> store = StoreKeys(Settings::DefaultValues());
     std::set<Key> shipped;
@@ -210,13 +210,13 @@ TEST(ShippedSettings, EveryKeyOnceAsAQuotedTextAndNoOther) {
     for (const Key& k : store) EXPECT_TRUE(shipped.count(k)) << k.first << "." << k.second << " is not shipped";
 }
 
-TEST(ShippedSettings, EveryValueIsItsDefaultButAQuietLog) {
+TEST(DefaultSettingsFile, EveryValueIsItsDefaultButAQuietLog) {
     const std::string text = ReadSource("Plugin/src/Settings/Zephyrun.ini");
     EXPECT_EQ(DifferencesAfterLoading(text), std::vector<std::string>{quietKey.first + "." + quietKey.second});
     EXPECT_EQ(ShippedDocument()[quietKey.first][quietKey.second].value_or(std::string()), quietText);
 }
 
-TEST(ShippedSettings, ReadmeTableListsEverySettingWithItsDefault) {
+TEST(DefaultSettingsFile, ReadmeTableListsEverySettingWithItsDefault) {
     const std::map<Key, std::string> readme = ReadmeDefaults();
     std::set<Key> listed;
     std::map<std::string, std::string> bySection;
@@ -230,7 +230,7 @@ TEST(ShippedSettings, ReadmeTableListsEverySettingWithItsDefault) {
     EXPECT_EQ(DifferencesAfterLoading(asFile), std::vector<std::string>{});
 }
 
-TEST(ShippedSettings, ReadmeTableAgreesWithTheShippedFile) {
+TEST(DefaultSettingsFile, ReadmeTableAgreesWithTheShippedFile) {
     const toml::table document = ShippedDocument();
     for (const auto& [k, value] : ReadmeDefaults()) {
         const std::string shipped = document[k.first][k.second].value_or(std::string());
@@ -242,11 +242,11 @@ TEST(ShippedSettings, ReadmeTableAgreesWithTheShippedFile) {
     }
 }
 
-TEST(ShippedSettings, ShippedFileHoldsTheTablesKeysDefaultsAndRanges) {
+TEST(DefaultSettingsFile, ShippedFileHoldsTheTablesKeysDefaultsAndRanges) {
     ExpectTheTable(ShippedRows(), "Plugin/src/Settings/Zephyrun.ini", true);
 }
 
-TEST(ShippedSettings, ReadmeTableHoldsTheTablesKeysDefaultsAndRanges) {
+TEST(DefaultSettingsFile, ReadmeTableHoldsTheTablesKeysDefaultsAndRanges) {
     ExpectTheTable(ReadmeRows(), "README.md (its settings table)", false);
 }
 
