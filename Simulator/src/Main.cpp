@@ -23,10 +23,12 @@ namespace {
 const char* const usage = R"(usage:
   zephyrun-sim [run] SCENARIO.toml [--plugin LIB] [--work DIR] [--timeout SECONDS] [--verbose] [--quiet]
       Runs a scenario against the plugin library and compares the run with its expectations.
-  zephyrun-sim --ini PATH [--plugin LIB] [--report FILE] [--work DIR]
+  zephyrun-sim --ini PATH [--plugin LIB] [--report FILE] [--work DIR] [--watch [--open]]
       Runs the jump course with your settings file and with the defaults; prints the settings
       problems, the console lines and a chart of SPEEDMULT and FALLSPEEDMULT per frame, and
-      writes an HTML report (default zephyrun-preview.html).
+      writes an HTML report (default zephyrun-preview.html). --watch: again at every save of the
+      file, until standard input ends (or Ctrl+C); the open page redraws itself. --open: opens the
+      page in the browser once it is drawn.
   zephyrun-sim check-binary LIB [--imports] [--exports]
       Checks the plugin library's imports and exports against the binary contract.
   zephyrun-sim beside-game ARGUMENTS...
@@ -49,6 +51,8 @@ struct Arguments {
     bool quiet = false;
     bool imports = false;
     bool exports = false;
+    bool watch = false;
+    bool open = false;
 };
 
 bool Parse(const std::vector<std::string>& argv, Arguments& args) {
@@ -63,6 +67,8 @@ bool Parse(const std::vector<std::string>& argv, Arguments& args) {
         {"--quiet", &args.quiet},
         {"--imports", &args.imports},
         {"--exports", &args.exports},
+        {"--watch", &args.watch},
+        {"--open", &args.open},
     };
     const int argc = static_cast<int>(argv.size());
     for (int i = 1; i < argc; ++i) {
@@ -120,6 +126,9 @@ int main(int argc, char** argv) {
         return Sim::FindSectionsCommand();
     }
     if (!args.ini.empty()) {
+        if (args.watch) {
+            return Sim::WatchCourseCommand(args.ini, args.plugin, args.work, args.report, args.open);
+        }
         return Sim::RunCourseCommand(args.ini, args.plugin, args.work, args.report);
     }
     if (command == "check-binary") {

@@ -62,6 +62,9 @@ std::string HostPath(const std::string& path);
 
 [[noreturn]] void EndProcess(int code);
 
+// Opens the file in the user's browser (or the program the system gives its type), without waiting.
+void OpenInBrowser(const std::string& path);
+
 struct ChildResult {
     enum class How { Exited, Crashed, TimedOut, NotStarted } how = How::NotStarted;
     std::int64_t code = 0; // exit code, or signal / exception number

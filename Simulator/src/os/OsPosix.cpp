@@ -209,4 +209,18 @@ void RemoveSections(const std::vector<std::string>& names) {
     }
 }
 
+void OpenInBrowser(const std::string& path) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // A grandchild does the work, so that nothing is left to wait for.
+        if (::fork() == 0) {
+            ::execlp("xdg-open", "xdg-open", path.c_str(), static_cast<char*>(nullptr));
+        }
+        ::_exit(0);
+    }
+    if (child > 0) {
+        ::waitpid(child, nullptr, 0);
+    }
+}
+
 } // namespace Sim::Os

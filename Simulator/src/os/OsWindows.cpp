@@ -7,6 +7,8 @@
 // windows.h first: the others build on it.
 #include <windows.h>
 
+#include <shellapi.h>
+
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
@@ -319,5 +321,9 @@ ChildResult RunChild(const std::string& executable, const std::vector<std::strin
 }
 
 void RemoveSections(const std::vector<std::string>&) {}
+
+void OpenInBrowser(const std::string& path) {
+    ::ShellExecuteW(nullptr, L"open", Wide(path).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+}
 
 } // namespace Sim::Os

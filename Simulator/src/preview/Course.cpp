@@ -2,14 +2,18 @@
 // (Legs.cpp) at once, each leg a scenario of its own; the verdict and the curves written as an HTML
 // report and, for developers, printed to the terminal.
 
+#include "Os.h"
 #include "Paths.h"
 #include "Preview.h"
 #include "Runner.h"
 #include "Text.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -17,6 +21,7 @@
 #include <iostream>
 #include <set>
 #include <sstream>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -250,58 +255,185 @@ void PrintTerminal(const Course& course) {
     }
 }
 
-} // namespace
+// What the course reads of the settings path: the file's bytes, or nothing there.
+struct SettingsInput {
+    std::string path;
+    bool present = false;
+    std::optional<std::string> bytes;
+    bool operator==(const SettingsInput&) const = default;
+};
 
-int RunCourseCommand(const std::string& iniPath, const std::string& pluginPath, const std::string& workDir,
-                     const std::string& reportPath) {
-    Course course;
-    course.pluginPath = pluginPath;
+// Nothing when the path cannot be used (said on standard error).
+std::optional<SettingsInput> ReadSettingsInput(const std::string& iniPath) {
+    SettingsInput input;
+    input.path = iniPath;
     std::error_code error;
-    const bool present = fs::is_regular_file(PathOf(iniPath), error);
-    std::optional<std::string> ini;
-    if (present) {
+    input.present = fs::is_regular_file(PathOf(iniPath), error);
+    if (input.present) {
         std::ifstream file(PathOf(iniPath), std::ios::binary);
         if (!file) {
             std::cerr << "cannot read the settings file " << iniPath << "\n";
-            return 2;
+            return std::nullopt;
         }
-        ini = std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        input.bytes = std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     } else if (fs::exists(PathOf(iniPath), error)) {
         std::cerr << iniPath << " is not a file\n";
-        return 2;
+        return std::nullopt;
     }
+    return input;
+}
+
+Course RunCourse(const SettingsInput& input, const std::string& pluginPath, const std::string& workDir) {
+    Course course;
+    course.pluginPath = pluginPath;
+    std::error_code error;
     fs::create_directories(PathOf(workDir), error);
-    std::cout << "Running the jump course (" << Legs().size() << " take-offs) with "
-              << (present ? "your settings" : "the defaults") << " and with the defaults...\n"
-              << std::flush;
-    auto yours = std::async(std::launch::async, RunLegs, "yours", ini, pluginPath, workDir, true);
+    auto yours = std::async(std::launch::async, RunLegs, "yours", input.bytes, pluginPath, workDir, true);
     course.defaults = RunLegs("defaults", std::nullopt, pluginPath, workDir, false);
     course.yours = yours.get();
     // The plugin's verdict on the file is read from a run of it that completed.
     const auto examined = std::find_if(course.yours.begin(), course.yours.end(),
                                        [](const LegRun& run) { return run.completed; });
-    course.settings = ExamineSettings(iniPath, present, ini.value_or(""),
+    course.settings = ExamineSettings(input.path, input.present, input.bytes.value_or(""),
                                       examined != course.yours.end() ? *examined : course.yours.front());
+    return course;
+}
 
-    PrintTerminal(course);
+bool Completed(const Course& course) {
     bool completed = true;
     for (const auto& runs : {course.yours, course.defaults}) {
         for (const auto& run : runs) {
             completed = completed && run.completed;
         }
     }
+    return completed;
+}
+
+// Written beside and moved over the page, so that a browser loading it never reads half a page.
+bool WriteWhole(const std::string& path, const std::string& text) {
+    const fs::path target = PathOf(path);
+    fs::path beside = target;
+    beside += ".new";
     {
-        std::ofstream out(PathOf(reportPath), std::ios::binary | std::ios::trunc);
-        out << Report(course);
-        if (!out) {
-            std::cerr << "cannot write the report " << reportPath << "\n";
-            return 2;
+        std::ofstream out(beside, std::ios::binary | std::ios::trunc);
+        out << text;
+        if (!out.flush()) {
+            return false;
         }
     }
+    std::error_code error;
+    fs::rename(beside, target, error);
+    return !error;
+}
+
+} // namespace
+
+int RunCourseCommand(const std::string& iniPath, const std::string& pluginPath, const std::string& workDir,
+                     const std::string& reportPath) {
+    const auto input = ReadSettingsInput(iniPath);
+    if (!input) {
+        return 2;
+    }
+    std::cout << "Running the jump course (" << Legs().size() << " take-offs) with "
+              << (input->present ? "your settings" : "the defaults") << " and with the defaults...\n"
+              << std::flush;
+    const Course course = RunCourse(*input, pluginPath, workDir);
+    PrintTerminal(course);
+    if (!WriteWhole(reportPath, Report(course))) {
+        std::cerr << "cannot write the report " << reportPath << "\n";
+        return 2;
+    }
     std::cout << "\nReport written to " << reportPath << "\n";
-    if (!completed) {
+    if (!Completed(course)) {
         std::cout << "Some runs of the jump course did not complete; the report says which.\n";
         return 1;
+    }
+    return 0;
+}
+
+namespace {
+
+std::string ClockText(std::time_t when) {
+    char text[16] = "";
+    if (const std::tm* local = std::localtime(&when)) {
+        std::strftime(text, sizeof text, "%H:%M:%S", local);
+    }
+    return text;
+}
+
+// Which save of the file a drawing shows: the time the file was last written, or when it was found gone.
+std::string SavedFrom(const SettingsInput& input) {
+    const std::time_t now = std::time(nullptr);
+    if (!input.present) {
+        return "the file missing at " + ClockText(now);
+    }
+    std::error_code error;
+    const auto written = fs::last_write_time(PathOf(input.path), error);
+    if (error) {
+        return "the save found at " + ClockText(now);
+    }
+    const auto system = std::chrono::file_clock::to_sys(written);
+    return "the save of " + ClockText(std::chrono::system_clock::to_time_t(system));
+}
+
+// The settings path as it stands once two looks a moment apart agree: an editor's save (emptied,
+// then written) is taken whole where the two steps come close together.
+std::optional<SettingsInput> SettledInput(const std::string& iniPath) {
+    auto input = ReadSettingsInput(iniPath);
+    for (int look = 0; look < 20; ++look) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        auto again = ReadSettingsInput(iniPath);
+        if (again == input) {
+            break;
+        }
+        input = std::move(again);
+    }
+    return input;
+}
+
+} // namespace
+
+int WatchCourseCommand(const std::string& iniPath, const std::string& pluginPath, const std::string& workDir,
+                       const std::string& reportPath, bool open) {
+    // The end of standard input ends the watch: Ctrl+Z then Enter in a console, or the closing of
+    // a pipe by the program that started it.
+    std::atomic<bool> stop{false};
+    std::thread input([&stop] {
+        for (int c = std::getchar(); c != EOF; c = std::getchar()) {
+        }
+        stop.store(true);
+    });
+    input.detach();
+    const std::string stampFile = TextOf(PathOf(reportPath).filename()) + ".watch.js";
+    const std::string stampPath = TextOf(PathOf(reportPath).parent_path() / PathOf(stampFile));
+    std::cout << "Watching " << iniPath << ": every save redraws " << reportPath << "\n" << std::flush;
+    std::optional<SettingsInput> drawn;
+    for (int drawing = 1; !stop.load(); std::this_thread::sleep_for(std::chrono::milliseconds(100))) {
+        auto current = ReadSettingsInput(iniPath);
+        if (!current || (drawn && *current == *drawn)) {
+            continue;
+        }
+        current = SettledInput(iniPath);
+        if (!current) {
+            continue;
+        }
+        Course course = RunCourse(*current, pluginPath, workDir);
+        const std::time_t now = std::time(nullptr);
+        course.watching = Watching{std::to_string(now) + "-" + std::to_string(drawing), ClockText(now),
+                                   SavedFrom(*current), stampFile};
+        const bool written = WriteWhole(reportPath, Report(course)) &&
+                             WriteWhole(stampPath, "zephyrunDrawn(\"" + course.watching->stamp + "\");\n");
+        std::cout << course.watching->drawnAt << "  " << (written ? "redrawn" : "could not write the report")
+                  << " from " << course.watching->savedFrom << ": "
+                  << course.settings.problems.size()
+                  << (course.settings.problems.size() == 1 ? " settings problem" : " settings problems")
+                  << (Completed(course) ? "" : "; some runs did not complete") << "\n"
+                  << std::flush;
+        if (drawing == 1 && open) {
+            Os::OpenInBrowser(reportPath);
+        }
+        drawn = std::move(current);
+        ++drawing;
     }
     return 0;
 }

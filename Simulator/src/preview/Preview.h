@@ -142,11 +142,21 @@ struct SettingsView {
     std::map<std::string, std::string> inForce; // "Section.Key" -> text
 };
 
+// A page drawn by the watch: when, from which save, and the script beside the page whose stamp
+// tells an open page that a newer one was drawn.
+struct Watching {
+    std::string stamp;     // differs for every drawing
+    std::string drawnAt;   // "14:02:33"
+    std::string savedFrom; // "the save of 14:02:31", "the file deleted at 14:02:31"
+    std::string stampFile; // the script's name, beside the page
+};
+
 struct Course {
     SettingsView settings;
     std::string pluginPath;
     std::vector<LegRun> yours;    // one per leg
     std::vector<LegRun> defaults; // one per leg
+    std::optional<Watching> watching;
 };
 
 // The plugin's verdict read from the log of the run, the course's own findings and what the preview
@@ -167,5 +177,10 @@ namespace Sim {
 // an HTML report.
 int RunCourseCommand(const std::string& iniPath, const std::string& pluginPath, const std::string& workDir,
                      const std::string& reportPath);
+
+// `--ini PATH --watch`: the same, again at each save of the file, until standard input ends (or
+// the process is stopped); `open` opens the page in the browser once it is first drawn.
+int WatchCourseCommand(const std::string& iniPath, const std::string& pluginPath, const std::string& workDir,
+                       const std::string& reportPath, bool open);
 
 } // namespace Sim

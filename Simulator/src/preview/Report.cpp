@@ -7,6 +7,7 @@
 #include "ReportParts.h"
 
 #include <algorithm>
+#include <cctype>
 #include <set>
 #include <sstream>
 
@@ -58,6 +59,25 @@ std::string FileListing(const SettingsView& view) {
     return out.str();
 }
 
+// A file name as a relative URL: every byte but letters, digits and - _ . ~ escaped.
+std::string UrlPart(const std::string& name) {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string url;
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (std::isalnum(byte) && byte < 0x80) {
+            url += c;
+        } else if (c == '-' || c == '_' || c == '.' || c == '~') {
+            url += c;
+        } else {
+            url += '%';
+            url += hex[byte >> 4];
+            url += hex[byte & 0xF];
+        }
+    }
+    return url;
+}
+
 // A run that did not complete draws no curve: its frames are not what the plugin would play.
 Course WithoutUnfinishedCurves(const Course& whole) {
     Course course = whole;
@@ -81,7 +101,13 @@ void WriteHead(const Course& course, std::ostringstream& out) {
         << "<style>\n" << Page::style << "\n</style>\n</head>\n<body>\n"
         << "<h1>Zephyrun settings preview</h1>\n<p class=\"source\">Settings: "
         << Html(view.present ? view.path : "no settings file (the defaults)") << "<br>Plugin: "
-        << Html(course.pluginPath) << "</p>\n<div id=\"script-errors\"></div>\n";
+        << Html(course.pluginPath) << "</p>\n";
+    if (const auto& w = course.watching) {
+        out << "<p id=\"watch\" class=\"watch\" data-stamp=\"" << Html(w->stamp) << "\" data-source=\""
+            << Html(UrlPart(w->stampFile)) << "\">Drawn at " << Html(w->drawnAt) << " from " << Html(w->savedFrom)
+            << ". Each save of the file redraws this page.</p>\n";
+    }
+    out << "<div id=\"script-errors\"></div>\n";
 }
 
 // "Line 3", a link to that line of the listing, or "The file".
@@ -177,7 +203,11 @@ std::string Report(const Course& whole) {
     out << "<script type=\"application/json\" id=\"course-data\">" << data << "</script>\n"
         // The page's script draws nothing itself (the charts are in the page already): it reads
         // values under the pointer and leaves a line for checks in data-check.
-        << "<script>\n" << Page::script << "\n</script>\n</body>\n</html>\n";
+        << "<script>\n" << Page::script << "\n</script>\n";
+    if (course.watching) {
+        out << "<script>\n" << Page::watch << "\n</script>\n";
+    }
+    out << "</body>\n</html>\n";
     return out.str();
 }
 
