@@ -8,6 +8,7 @@ rem with Mod Organizer 2 the DLL is in the mod's own folder, not in the game fol
 rem settings file the game wrote is in Mod Organizer 2's Overwrite folder, where a DLL dropped
 rem alone finds it.
 rem From a command prompt: Zephyrun-Preview.bat [SETTINGS.ini] [Zephyrun.dll], in either order.
+rem With a settings file it keeps watching it: every save redraws the open report, until Ctrl+C.
 setlocal
 set "here=%~dp0"
 set "sim=%here%zephyrun-sim.exe"
@@ -44,11 +45,10 @@ if not exist "%plugin%" (
   echo Zephyrun.dll onto Zephyrun-Preview.bat: your settings file in Overwrite is found.
   goto end
 )
-if not exist "%settings%" (
-  echo There is no settings file at "%settings%": the preview shows the defaults.
-  echo The game writes the default file there at its next start with Zephyrun.
-)
 if not exist "%ZEPHYRUN_PREVIEW_OUT%" mkdir "%ZEPHYRUN_PREVIEW_OUT%"
+if exist "%settings%" goto watch
+echo There is no settings file at "%settings%": the preview shows the defaults.
+echo The game writes the default file there at its next start with Zephyrun.
 echo Trying "%settings%"
 echo with "%plugin%" ...
 "%sim%" --ini "%settings%" --plugin "%plugin%" --work "%ZEPHYRUN_PREVIEW_OUT%\runs" --report "%report%" > "%ZEPHYRUN_PREVIEW_OUT%\preview.txt" 2>&1
@@ -60,6 +60,16 @@ if errorlevel 1 (
 echo The report is "%report%".
 echo To remove what the preview keeps, delete the folder "%ZEPHYRUN_PREVIEW_OUT%".
 if not defined ZEPHYRUN_PREVIEW_QUIET start "" "%report%"
+
+goto end
+
+:watch
+echo Trying "%plugin%" at every save of the settings file: edit it, save, and the open report
+echo redraws itself. To stop, press Ctrl+C, or close this window.
+set "open=--open"
+if defined ZEPHYRUN_PREVIEW_QUIET set "open="
+"%sim%" --ini "%settings%" --plugin "%plugin%" --work "%ZEPHYRUN_PREVIEW_OUT%\runs" --report "%report%" --watch %open%
+echo To remove what the preview keeps, delete the folder "%ZEPHYRUN_PREVIEW_OUT%".
 
 :end
 if not defined ZEPHYRUN_PREVIEW_QUIET pause

@@ -47,9 +47,12 @@ if(DROP)
     list(APPEND arguments "${file}")
   endforeach()
 endif()
+# With a settings file the launcher watches it until its input ends: here at once, after the first
+# drawing (launcher-watch.sh tries the watch itself).
 execute_process(
   COMMAND ${CMAKE_COMMAND} -E env ZEPHYRUN_PREVIEW_QUIET=1 "ZEPHYRUN_PREVIEW_OUT=${out}"
     ${WINE} cmd /c "${launcher}" ${arguments}
+  INPUT_FILE /dev/null
   RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE errors)
 message(STATUS "launcher said:\n${output}")
 if(NOT EXISTS "${OUT}/Zephyrun-Preview.html" OR (NOT BROKEN_DLL AND NOT result EQUAL 0))

@@ -408,9 +408,13 @@ int WatchCourseCommand(const std::string& iniPath, const std::string& pluginPath
     const std::string stampPath = TextOf(PathOf(reportPath).parent_path() / PathOf(stampFile));
     std::cout << "Watching " << iniPath << ": every save redraws " << reportPath << "\n" << std::flush;
     std::optional<SettingsInput> drawn;
-    for (int drawing = 1; !stop.load(); std::this_thread::sleep_for(std::chrono::milliseconds(100))) {
+    // The first drawing is made even when the input has ended already.
+    for (int drawing = 1; drawing == 1 || !stop.load(); std::this_thread::sleep_for(std::chrono::milliseconds(100))) {
         auto current = ReadSettingsInput(iniPath);
         if (!current || (drawn && *current == *drawn)) {
+            if (!drawn) {
+                return 2;
+            }
             continue;
         }
         current = SettledInput(iniPath);
@@ -427,8 +431,12 @@ int WatchCourseCommand(const std::string& iniPath, const std::string& pluginPath
                   << " from " << course.watching->savedFrom << ": "
                   << course.settings.problems.size()
                   << (course.settings.problems.size() == 1 ? " settings problem" : " settings problems")
-                  << (Completed(course) ? "" : "; some runs did not complete") << "\n"
-                  << std::flush;
+                  << "\n";
+        if (!Completed(course)) {
+            std::cout << "The preview did not finish: some runs of the jump course did not complete; the report "
+                         "says which.\n";
+        }
+        std::cout << std::flush;
         if (drawing == 1 && open) {
             Os::OpenInBrowser(reportPath);
         }
