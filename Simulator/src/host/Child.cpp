@@ -39,13 +39,17 @@ class LogTail {
 
     std::vector<std::string> NewLines() {
         std::vector<std::string> lines;
-        std::ifstream file(path_, std::ios::binary);
-        if (!file) {
-            return lines;
+        // Opened once it exists and kept open: each frame reads on from where the last one ended.
+        if (!file_.is_open()) {
+            file_.open(path_, std::ios::binary);
+            if (!file_) {
+                file_.close();
+                file_.clear();
+                return lines;
+            }
         }
-        file.seekg(static_cast<std::streamoff>(offset_));
-        std::string chunk((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-        offset_ += chunk.size();
+        file_.clear();
+        std::string chunk((std::istreambuf_iterator<char>(file_)), std::istreambuf_iterator<char>());
         pending_ += chunk;
         std::size_t start = 0;
         for (std::size_t newline; (newline = pending_.find('\n', start)) != std::string::npos;
@@ -62,7 +66,7 @@ class LogTail {
 
   private:
     fs::path path_;
-    std::uintmax_t offset_ = 0;
+    std::ifstream file_;
     std::string pending_;
 };
 

@@ -176,20 +176,17 @@ LegRun RunLeg(const Leg& leg, const LegPlan& plan, const std::string& who,
     return run;
 }
 
-// The plugin's own pace with these settings: the length of its sleeps over a few frames.
-double ProbePace(const std::optional<std::string>& ini, const std::string& pluginPath, const std::string& workDir) {
-    LegPlan plan = PlanLeg(Legs().front(), DefaultPace);
-    plan.frames = std::prev(plan.movement.end())->first; // a scenario holds no frame beyond its end
-    const LegRun probe = RunLeg(Legs().front(), plan, "pace", ini, pluginPath, workDir);
-    if (probe.timeInFrames || probe.samples.size() < 3) {
+// The plugin's own pace in a run: the length of its sleeps over its first frames, 0 when it has
+// none (frames without a pause) or the run ended before them.
+double PaceOf(const LegRun& run) {
+    if (run.timeInFrames || run.samples.size() < 3) {
         return 0.0;
     }
-    return (probe.samples[2].seconds - probe.samples[1].seconds) * 1000.0;
+    return (run.samples[2].seconds - run.samples[1].seconds) * 1000.0;
 }
 
-std::vector<LegRun> RunLegs(const std::string& who, const std::optional<std::string>& ini,
-                            const std::string& pluginPath, const std::string& workDir, bool probe) {
-    const double pace = probe ? ProbePace(ini, pluginPath, workDir) : DefaultPace;
+std::vector<LegRun> RunLegsAt(double pace, const std::string& who, const std::optional<std::string>& ini,
+                              const std::string& pluginPath, const std::string& workDir) {
     std::vector<std::future<LegRun>> pending;
     for (const auto& leg : Legs()) {
         pending.push_back(std::async(std::launch::async, RunLeg, std::cref(leg), PlanLeg(leg, pace), who, ini,
@@ -198,6 +195,19 @@ std::vector<LegRun> RunLegs(const std::string& who, const std::optional<std::str
     std::vector<LegRun> runs;
     for (auto& p : pending) {
         runs.push_back(p.get());
+    }
+    return runs;
+}
+
+// The legs laid out at the plugin's own pace with these settings. The legs are first run at the
+// pace guessed (the default's, or the last one a watch measured), and again only when the plugin
+// sleeps otherwise: a leg's frames depend on nothing but the pace.
+std::vector<LegRun> RunLegsAtTheirPace(double guess, const std::optional<std::string>& ini,
+                                       const std::string& pluginPath, const std::string& workDir) {
+    std::vector<LegRun> runs = RunLegsAt(guess, "yours", ini, pluginPath, workDir);
+    const double pace = PaceOf(runs.front());
+    if (pace != guess) {
+        runs = RunLegsAt(pace, "yours", ini, pluginPath, workDir);
     }
     return runs;
 }
@@ -283,14 +293,44 @@ std::optional<SettingsInput> ReadSettingsInput(const std::string& iniPath) {
     return input;
 }
 
-Course RunCourse(const SettingsInput& input, const std::string& pluginPath, const std::string& workDir) {
+// What a watch keeps from one drawing to the next: the defaults' legs (they depend on the plugin
+// alone) while the plugin's file is the same, and the pace the player's settings had.
+struct CourseMemory {
+    std::string pluginStamp;
+    std::optional<std::vector<LegRun>> defaults;
+    double pace = DefaultPace;
+};
+
+// The plugin file's size and time of writing: a rebuilt or replaced DLL has other ones.
+std::string PluginStamp(const std::string& pluginPath) {
+    std::error_code error;
+    const auto size = fs::file_size(PathOf(pluginPath), error);
+    const auto written = fs::last_write_time(PathOf(pluginPath), error);
+    return error ? std::string() : std::to_string(size) + "/" + std::to_string(written.time_since_epoch().count());
+}
+
+Course RunCourse(const SettingsInput& input, const std::string& pluginPath, const std::string& workDir,
+                 CourseMemory* memory = nullptr) {
     Course course;
     course.pluginPath = pluginPath;
     std::error_code error;
     fs::create_directories(PathOf(workDir), error);
-    auto yours = std::async(std::launch::async, RunLegs, "yours", input.bytes, pluginPath, workDir, true);
-    course.defaults = RunLegs("defaults", std::nullopt, pluginPath, workDir, false);
+    const double guess = memory ? memory->pace : DefaultPace;
+    auto yours = std::async(std::launch::async, RunLegsAtTheirPace, guess, input.bytes, pluginPath, workDir);
+    const std::string stamp = memory ? PluginStamp(pluginPath) : std::string();
+    if (memory && memory->defaults && !stamp.empty() && memory->pluginStamp == stamp) {
+        course.defaults = *memory->defaults;
+    } else {
+        course.defaults = RunLegsAt(DefaultPace, "defaults", std::nullopt, pluginPath, workDir);
+    }
     course.yours = yours.get();
+    if (memory) {
+        memory->pace = PaceOf(course.yours.front());
+        const bool defaultsWhole = std::all_of(course.defaults.begin(), course.defaults.end(),
+                                               [](const LegRun& run) { return run.completed; });
+        memory->defaults = defaultsWhole ? std::optional(course.defaults) : std::nullopt;
+        memory->pluginStamp = stamp;
+    }
     // The plugin's verdict on the file is read from a run of it that completed.
     const auto examined = std::find_if(course.yours.begin(), course.yours.end(),
                                        [](const LegRun& run) { return run.completed; });
@@ -408,6 +448,7 @@ int WatchCourseCommand(const std::string& iniPath, const std::string& pluginPath
     const std::string stampPath = TextOf(PathOf(reportPath).parent_path() / PathOf(stampFile));
     std::cout << "Watching " << iniPath << ": every save redraws " << reportPath << "\n" << std::flush;
     std::optional<SettingsInput> drawn;
+    CourseMemory memory;
     // The first drawing is made even when the input has ended already.
     for (int drawing = 1; drawing == 1 || !stop.load(); std::this_thread::sleep_for(std::chrono::milliseconds(100))) {
         auto current = ReadSettingsInput(iniPath);
@@ -421,7 +462,7 @@ int WatchCourseCommand(const std::string& iniPath, const std::string& pluginPath
         if (!current) {
             continue;
         }
-        Course course = RunCourse(*current, pluginPath, workDir);
+        Course course = RunCourse(*current, pluginPath, workDir, &memory);
         const std::time_t now = std::time(nullptr);
         course.watching = Watching{std::to_string(now) + "-" + std::to_string(drawing), ClockText(now),
                                    SavedFrom(*current), stampFile};

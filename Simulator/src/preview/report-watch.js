@@ -1,5 +1,5 @@
 (function () {
-  // A page drawn by the watch asks every half second for the script beside it, which names the
+  // A page drawn by the watch asks five times a second for the script beside it, which names the
   // latest drawing; a newer one reloads the page, and the browser keeps where the player had
   // scrolled. A script, not a request: a page opened from disk may load scripts beside it, and
   // needs no server.
@@ -15,5 +15,5 @@
     s.src = source + '?' + (++asked);
     s.onload = s.onerror = function () { s.remove(); };
     document.head.appendChild(s);
-  }, 500);
+  }, 200);
 })();

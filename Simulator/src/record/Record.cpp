@@ -51,6 +51,9 @@ bool Recorder::Open(const std::string& path) {
 void Recorder::SetFrame(int frame) {
     std::lock_guard lock(mutex_);
     frame_ = frame;
+    if (file_) {
+        std::fflush(file_);
+    }
 }
 
 int Recorder::CurrentFrame() const {
@@ -75,8 +78,14 @@ void Recorder::WriteLocked(int frame, Kind kind, const std::string& a, const std
     std::string line = std::string(1, static_cast<char>(kind)) + "\t" + std::to_string(frame) + "\t" +
                        Text::FieldEscaped(a) + "\t" + Text::FieldEscaped(b) + "\n";
     std::fwrite(line.data(), 1, line.size(), file_);
-    // Every line reaches the file at once: the run may end any moment (a fatal report, a crash).
-    std::fflush(file_);
+    // What the plugin did reaches the file at once, with everything before it: the run may end any
+    // moment (a fatal report, a crash). The many lines of what it polled and of the state at the
+    // end of a frame wait for the next such line or the next frame; a log line is in the log file.
+    const bool bulk = kind == Kind::Value || kind == Kind::Poll || kind == Kind::KeyPolled ||
+                      kind == Kind::PadPolled || kind == Kind::Asked || kind == Kind::Log;
+    if (!bulk) {
+        std::fflush(file_);
+    }
 }
 
 Recorder& TheRecorder() {
