@@ -519,6 +519,12 @@ void DeliverEvent(const MenuEvent& event) {
     }
 }
 
+bool ScriptRunning() {
+    Objects& w = World();
+    std::lock_guard lock(w.mutex);
+    return w.scriptRunning;
+}
+
 void RecordEndOfFrame() {
     Objects& w = World();
     std::map<std::string, double> values;

@@ -25,6 +25,8 @@ void ApplyFrame(const FrameState& state);
 void DeliverEvent(const MenuEvent& event);
 // The frame's end state as Value records, and what the plugin asked the game.
 void RecordEndOfFrame();
+// Whether the companion script runs (started and not stopped since).
+bool ScriptRunning();
 
 int SinkCount();
 int StringsHeld(); // made and not yet released

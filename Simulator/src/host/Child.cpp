@@ -412,6 +412,21 @@ class Run {
         }
     }
 
+    // With `end_after_stop`: the companion script was started and is stopped again, and the frames
+    // asked for have passed since (and since `end_not_before`). The run then ends as if complete.
+    bool SpeedUpOver(int frame) {
+        if (!scenario_.endAfterStop) {
+            return false;
+        }
+        if (Game::ScriptRunning()) {
+            scriptStarted_ = true;
+            scriptStoppedAt_.reset();
+        } else if (scriptStarted_ && !scriptStoppedAt_) {
+            scriptStoppedAt_ = frame;
+        }
+        return scriptStoppedAt_ && frame >= std::max(*scriptStoppedAt_, scenario_.endNotBefore) + *scenario_.endAfterStop;
+    }
+
     void PlayFrames() {
         Recorder& rec = TheRecorder();
         for (int f = 1; f <= scenario_.frameCount + 1; ++f) {
@@ -423,7 +438,7 @@ class Run {
                 Os::EndProcess(3);
             }
             EndFrame(f - 1);
-            if (f > scenario_.frameCount) {
+            if (f > scenario_.frameCount || SpeedUpOver(f - 1)) {
                 break;
             }
             rec.SetFrame(f);
@@ -467,6 +482,8 @@ class Run {
         Os::EndProcess(code);
     }
 
+    bool scriptStarted_ = false;
+    std::optional<int> scriptStoppedAt_;
     Scenario scenario_;
     ChildOptions options_;
     LogTail log_;

@@ -44,6 +44,10 @@ std::string PressEverything(int frame) {
            "]\npad = [\"A\", \"B\", \"X\", \"Y\", \"LB\", \"RB\"]\nleft_trigger = 255\nright_trigger = 255\n";
 }
 
+// Frames a leg goes on after the speed-up ended: the report shows up to 6 frames past the last
+// change or the landing.
+constexpr int EndAfterStop = 8;
+
 // The player's file goes beside the scenario, byte for byte: pasted into the scenario's text it
 // would have to be UTF-8, and the plugin, not the course, is to judge a file that is not.
 std::string LegScenario(const Leg& leg, const LegPlan& plan, const std::string& name, bool withIni) {
@@ -51,7 +55,10 @@ std::string LegScenario(const Leg& leg, const LegPlan& plan, const std::string& 
     if (withIni) {
         out << "ini_file = " << Text::TomlString(name + ".ini") << "\n";
     }
+    // A leg ends a few frames after the speed-up has ended and the landing has passed, when nothing
+    // the report shows is left to come; one whose speed-up does not end runs to its last frame.
     out << "name = \"" << name << "\"\ndescription = " << Text::TomlString(Describe(leg, plan)) << "\nframes = " << plan.frames
+        << "\nend_after_stop = " << EndAfterStop << "\nend_not_before = " << plan.landing
         << "\ntimeout = 30\n\n[game]\nspeedmult = " << BaseSpeed << "\nfallspeedmult = " << BaseFall
         << "\njump_mult = " << BaseJump << "\n\n";
     for (const auto& [frame, movement] : plan.movement) {

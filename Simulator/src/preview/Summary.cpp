@@ -154,7 +154,10 @@ std::string OnSwitchingOnCell(const Runs& runs, const SettingsView&) {
 // The bytes the run's log file holds at its end, as the plugin wrote them.
 std::string LogCell(const Runs& runs, const SettingsView&) {
     const LegRun& run = runs[2];
-    const double seconds = run.samples.empty() ? 0.0 : run.samples.back().seconds;
+    // The whole leg as planned: a leg that ended early, its speed-up over, writes nothing more.
+    const double seconds = run.samples.empty() ? 0.0
+                           : run.timeInFrames ? static_cast<double>(run.plan.frames)
+                                              : static_cast<double>(run.plan.frames * std::lround(FrameMilliseconds(run))) / 1000.0;
     return std::to_string(run.log.size()) + " lines, " + Number(run.logBytes / 1024.0, 1) + " KB in " +
            Seconds(run, seconds);
 }

@@ -19,7 +19,7 @@ using namespace ScenarioParsing;
 Scenario Parse(const toml::table& root, const std::string& source) {
     Reader reader(source);
     reader.CheckKeys(root,
-                     {"name", "description", "platform", "ini", "ini_file", "ini_start", "frames", "timeout", "strict_console",
+                     {"name", "description", "platform", "ini", "ini_file", "ini_start", "frames", "end_after_stop", "end_not_before", "timeout", "strict_console",
                       "stress_menu_events", "builds", "address_library", "host", "game", "frame", "expect",
                       "settings_cases", "running_game", "folders"},
                      "the scenario header");

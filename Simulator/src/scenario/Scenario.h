@@ -192,6 +192,10 @@ struct Scenario {
     double timeoutSeconds = 10.0;
     bool strictConsole = false;
     bool stressMenuEvents = false;
+    // The run ends this many frames after the companion script stopped (and after frame
+    // `endNotBefore`), instead of at `frameCount`.
+    std::optional<int> endAfterStop;
+    int endNotBefore = 0;
 
     // Address library.
     LibraryFault fault = LibraryFault::None;

@@ -169,6 +169,8 @@ void ParseHeader(const Reader& reader, const toml::table& root, Scenario& scenar
     if (auto* n = root.get("frames")) {
         ParseFrameCount(reader, *n, scenario);
     }
+    reader.Read(root, "end_after_stop", scenario.endAfterStop);
+    reader.Read(root, "end_not_before", scenario.endNotBefore);
     reader.Read(root, "timeout", scenario.timeoutSeconds);
     reader.Read(root, "strict_console", scenario.strictConsole);
     reader.Read(root, "stress_menu_events", scenario.stressMenuEvents);
