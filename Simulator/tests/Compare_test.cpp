@@ -349,6 +349,19 @@ TEST(Expectations, SettingsPathAfterTheRun) {
     }
 }
 
+// A run ended by end_after_stop plays no frame after its end; any other run that stops early fails
+// the frames it did not play.
+TEST(Expectations, FramesAfterAnEarlyEndAreNotPlayed) {
+    for (const bool early : {true, false}) {
+        Sim::RunResult run = FakeRun(std::string(early ? "end_after_stop = 1\n" : "") +
+                                         "[[frame]]\nat = 2\nmovement = \"standing\"",
+                                     {});
+        run.record.At(2).ran = false;
+        const std::string failures = Joined(Sim::Compare(run));
+        EXPECT_EQ(failures.find("frame 2: never ran") != std::string::npos, !early) << failures;
+    }
+}
+
 TEST(Expectations, WritesCompareAtFloatPrecision) {
     std::string scenario = "[[frame]]\nat = 1\nwrites = [\"SPEEDMULT 276.4\", \"FALLSPEEDMULT nan\"]";
     auto ok = Sim::Compare(

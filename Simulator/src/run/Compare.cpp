@@ -407,11 +407,13 @@ void CheckFrames(const RunResult& result, std::vector<std::string>& failures) {
         }
     }
     const bool silentUnlisted = scenario.strictConsole && !ListsConsole(scenario.expect.output);
+    // A run that ended after its speed-up (end_after_stop) plays none of the frames after its end.
+    const bool endedEarly = scenario.endAfterStop && record.ended;
     for (std::size_t i = 0; i < scenario.frames.size(); ++i) {
         const Frame& frame = scenario.frames[i];
         int number = static_cast<int>(i);
         bool ran = number < static_cast<int>(record.frames.size()) && record.frames[i].ran;
-        if (!frame.expects.empty() && !ran) {
+        if (!frame.expects.empty() && !ran && !(endedEarly && number > lastRan)) {
             failures.push_back("frame " + std::to_string(number) + ": never ran (the run stopped at frame " +
                                std::to_string(lastRan) + ")");
             continue;
