@@ -1,7 +1,8 @@
 // The preview's watch as a player tunes with it: the watch runs on a settings file, the report is
 // open in a real browser (Debian's headless Chromium, driven over its DevTools pipe), the player
 // scrolls down and saves the file three ways (in place, by rename, deleted and written again). Each
-// save must redraw the open page by itself with the new value, where the player had scrolled.
+// save must redraw the open page by itself with the new value, where the player had scrolled; a file
+// saved half-way gets its verdict, and the next save draws the page again.
 //   node watch-test.js FOLDER SIMULATOR [ARGUMENTS...]
 // SIMULATOR [ARGUMENTS...] starts zephyrun-sim (under wine: the emulator's command, then the
 // executable). Exit code 77 (skipped) when no Chromium is installed.
@@ -129,6 +130,23 @@ async function main() {
     if (!/^Drawn at \d\d:\d\d:\d\d from the save of \d\d:\d\d:\d\d\./.test(said || '')) {
       failures.push(`after the save ${how} the page says: ${said}`);
     }
+  }
+  // A file broken for a moment (saved half-way) gets the plugin's verdict of that moment; the next
+  // save draws the page again.
+  fs.writeFileSync(ini, '[GeneralMajor]\nMultiplierMaxThreshold = "9');
+  try {
+    await until('the verdict on a half-saved file', async () => {
+      const now = await drawing();
+      return now && now !== drawn && ((await pageText()) || '').includes('a closing quote is missing') ? now : '';
+    });
+    drawn = await drawing();
+    fs.writeFileSync(ini, fileWith(900));
+    await until('the page redrawn after the file was whole again', async () => {
+      const now = await drawing();
+      return now && now !== drawn && ((await pageText()) || '').includes('base + cap 900') ? now : '';
+    });
+  } catch (e) {
+    failures.push(e.message);
   }
   watch.stdin.end();
   const code = await Promise.race([watchEnded, sleep(30000).then(() => 'still running')]);
