@@ -48,8 +48,12 @@ class LogTail {
                 return lines;
             }
         }
+        // The seek drops what the stream took for the end of the file last time (Windows' run-time
+        // library keeps it), so the lines written since are read.
         file_.clear();
+        file_.seekg(static_cast<std::streamoff>(offset_));
         std::string chunk((std::istreambuf_iterator<char>(file_)), std::istreambuf_iterator<char>());
+        offset_ += chunk.size();
         pending_ += chunk;
         std::size_t start = 0;
         for (std::size_t newline; (newline = pending_.find('\n', start)) != std::string::npos;
@@ -67,6 +71,7 @@ class LogTail {
   private:
     fs::path path_;
     std::ifstream file_;
+    std::uintmax_t offset_ = 0;
     std::string pending_;
 };
 
