@@ -101,10 +101,10 @@ BENCHMARK(BM_ReloadShippedFile)->UseManualTime()->Unit(benchmark::kMicrosecond)-
 
 // A settings file may hold at most 64 KiB: this one comes as close as whole lines allow, every
 // setting and every filler line a dotted key.
-void BM_ReloadDottedKeys100KB(benchmark::State& state) {
+void BM_ReloadDottedKeys64KiB(benchmark::State& state) {
     ReloadBesideParseFile(state, dottedFolder);
 }
-BENCHMARK(BM_ReloadDottedKeys100KB)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+BENCHMARK(BM_ReloadDottedKeys64KiB)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
 // The slowest file to parse that the guard still lets through, of those tried.
 void BM_ReloadWorstAcceptedFile(benchmark::State& state) {
