@@ -2,6 +2,7 @@
 #include "Platform/Platform.h"
 #include "Settings/DefaultFile.h"
 #include "Settings/FileGuard.h"
+#include "Settings/LogText.h"
 #include "Settings/Mistakes.h"
 #include "Settings/NumberText.h"
 #include "Settings/Store.h"

@@ -1,7 +1,7 @@
 #include "Settings/Mistakes.h"
 
-#include "Settings/FileGuard.h"
 #include "Settings/Keys.h"
+#include "Settings/LogText.h"
 #include "Settings/Names.h"
 
 #include <fmt/format.h>
