@@ -63,7 +63,7 @@ void ReloadBesideParseFile(benchmark::State& state, const fs::path& gameFolder) 
     // The file's LogLevel in force, as on every pause after the first; a refused file keeps 0.
     Settings::ResetToDefaults();
     Settings::Load();
-    if (Settings::GetLogLevel() != 1) {
+    if (Settings::GetLogLevel(Settings::Snapshot()) != 1) {
         state.SkipWithError("the file did not load");
         fs::current_path(previous);
         return;

@@ -32,15 +32,16 @@ std::string ReadSource(const char* relative) {
     return text.str();
 }
 
+// The keys of the store's typed tables.
 std::set<Key> StoreKeys(const Settings::Values& values) {
+    using Settings::Type;
     std::set<Key> keys;
-    for (std::size_t i = 0; i < Settings::settingSections.size(); ++i) {
-        const std::string section(Settings::settingSections[i]);
-        const Settings::Section& s = values.sections[i];
-        for (const auto& [k, v] : s.bools) keys.emplace(section, k);
-        for (const auto& [k, v] : s.strings) keys.emplace(section, k);
-        for (const auto& [k, v] : s.ints) keys.emplace(section, k);
-        for (const auto& [k, v] : s.floats) keys.emplace(section, k);
+    for (const std::string_view name : Settings::settingSections) {
+        const std::string section(name);
+        for (const auto& [k, v] : Settings::TableOf<Type::Bool>(values, name)) keys.emplace(section, k);
+        for (const auto& [k, v] : Settings::TableOf<Type::String>(values, name)) keys.emplace(section, k);
+        for (const auto& [k, v] : Settings::TableOf<Type::Int>(values, name)) keys.emplace(section, k);
+        for (const auto& [k, v] : Settings::TableOf<Type::Float>(values, name)) keys.emplace(section, k);
     }
     return keys;
 }
@@ -48,19 +49,29 @@ std::set<Key> StoreKeys(const Settings::Values& values) {
 // Every value of `loaded` against the defaults; a file value is read at single precision, so a
 // float default is compared as the float it is written as.
 std::vector<std::string> Differences(const Settings::Values& loaded, const Settings::Values& defaults) {
+    using Settings::Type;
     std::vector<std::string> out;
-    for (std::size_t i = 0; i < Settings::settingSections.size(); ++i) {
-        const std::string section(Settings::settingSections[i]);
-        const Settings::Section& d = defaults.sections[i];
-        const Settings::Section& l = loaded.sections[i];
-        for (const auto& [k, v] : d.bools)
-            if (l.bools.at(k) != v) out.push_back(section + "." + k);
-        for (const auto& [k, v] : d.strings)
-            if (l.strings.at(k) != v) out.push_back(section + "." + k);
-        for (const auto& [k, v] : d.ints)
-            if (l.ints.at(k) != v) out.push_back(section + "." + k);
-        for (const auto& [k, v] : d.floats)
-            if (static_cast<float>(l.floats.at(k)) != static_cast<float>(v)) out.push_back(section + "." + k);
+    for (std::size_t row = 0; row < std::size(Settings::settingsTable); ++row) {
+        const Settings::Setting& setting = Settings::settingsTable[row];
+        bool same = true;
+        switch (setting.type) {
+        case Type::Bool:
+            same = loaded.AtRow<Type::Bool>(row) == defaults.AtRow<Type::Bool>(row);
+            break;
+        case Type::String:
+            same = loaded.AtRow<Type::String>(row) == defaults.AtRow<Type::String>(row);
+            break;
+        case Type::Int:
+            same = loaded.AtRow<Type::Int>(row) == defaults.AtRow<Type::Int>(row);
+            break;
+        case Type::Float:
+            same = static_cast<float>(loaded.AtRow<Type::Float>(row)) ==
+                   static_cast<float>(defaults.AtRow<Type::Float>(row));
+            break;
+        }
+        if (!same) {
+            out.push_back(std::string(setting.section) + "." + std::string(setting.key));
+        }
     }
     return out;
 }
