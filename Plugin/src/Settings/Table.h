@@ -36,12 +36,12 @@ constexpr Setting StringSetting(std::string_view section, std::string_view key, 
     return {section, key, Type::String, defaultText, {}, rule};
 }
 constexpr Setting IntSetting(std::string_view section, std::string_view key, std::string_view defaultText,
-                             const NumberRule& rule) {
-    return {section, key, Type::Int, defaultText, rule, {}};
+                             const IntRule& rule) {
+    return {section, key, Type::Int, defaultText, rule.number, {}};
 }
 constexpr Setting FloatSetting(std::string_view section, std::string_view key, std::string_view defaultText,
-                               const NumberRule& rule) {
-    return {section, key, Type::Float, defaultText, rule, {}};
+                               const FloatRule& rule) {
+    return {section, key, Type::Float, defaultText, rule.number, {}};
 }
 
 inline constexpr std::string_view majorSection = settingSections[0];
@@ -115,7 +115,9 @@ constexpr bool EveryRowIsWhole() {
     for (const Setting& row : settingsTable) {
         const bool knownSection = row.section == majorSection || row.section == minorSection || row.section == debugSection;
         // A chosen rule names itself; a number row built without one has no words.
-        const bool chosenRule = IsNumber(row.type) ? !row.number.refusal.empty() && row.number.low <= row.number.high
+        // A float's rule states its range for people; a whole number's may be any whole number.
+        const bool chosenRule = IsNumber(row.type) ? !row.number.refusal.empty() && row.number.low <= row.number.high &&
+                                                         (row.type == Type::Int || !row.number.documented.empty())
                                                    : row.type != Type::String || row.text.maxLength > 0;
         if (!knownSection || row.key.empty() || row.defaultText.empty() || !chosenRule) {
             return false;
