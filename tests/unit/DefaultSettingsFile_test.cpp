@@ -175,25 +175,25 @@ void ExpectTheTable(const std::map<Key, Documented>& rows, const std::string& pl
         const std::string name = k.first + "." + k.second;
         const auto found = rows.find(k);
         if (found == rows.end()) {
-            ADD_FAILURE() << place << " does not list " << name << ", a setting of Settings/Table.h";
+            ADD_FAILURE() << place << " does not list " << name << ", a row of Plugin/src/Settings/Table.h";
             continue;
         }
         const std::string expected = quietLog && k == quietKey ? quietText : std::string(row.defaultText);
         EXPECT_EQ(found->second.defaultText, expected)
-            << place << " gives " << name << " another default than Settings/Table.h";
+            << place << " gives " << name << " another default than its row in Plugin/src/Settings/Table.h";
         const std::string_view words =
             row.type == Settings::Type::String ? row.text.documented
             : row.type == Settings::Type::Bool ? std::string_view()
                                                : row.number.documented;
         if (!words.empty()) {
             EXPECT_TRUE(Says(found->second.words, words))
-                << place << " does not say the range of " << name << " as Settings/Table.h does: \"" << words
+                << place << " does not say the range of " << name << " as its row in Plugin/src/Settings/Table.h does: \"" << words
                 << "\"; it says: " << found->second.words;
         }
     }
     for (const auto& [k, documented] : rows) {
         EXPECT_NE(Settings::FindSetting(k.first, k.second), nullptr)
-            << place << " lists " << k.first << "." << k.second << ", which is no setting of Settings/Table.h";
+            << place << " lists " << k.first << "." << k.second << ", which is no row of Plugin/src/Settings/Table.h";
     }
 }
 
@@ -212,13 +212,16 @@ TEST(DefaultSettingsFile, EveryKeyOnceAsAQuotedTextAndNoOther) {
         ASSERT_NE(table, nullptr) << section.str() << " is not a table";
         for (const auto& [key, value] : *table) {
             const Key k{std::string(section.str()), std::string(key.str())};
-            EXPECT_TRUE(store.count(k)) << k.first << "." << k.second << " is not a setting";
-            EXPECT_TRUE(value.is_string()) << k.first << "." << k.second << " is not a quoted text";
-            EXPECT_FALSE(value.value_or(std::string()).empty()) << k.first << "." << k.second << " is empty";
+            const std::string where = "Plugin/src/Settings/Zephyrun.ini: " + k.first + "." + k.second;
+            EXPECT_TRUE(store.count(k)) << where << " is no row of Plugin/src/Settings/Table.h";
+            EXPECT_TRUE(value.is_string()) << where << " is not a quoted text";
+            EXPECT_FALSE(value.value_or(std::string()).empty()) << where << " is empty";
             shipped.insert(k);
         }
     }
-    for (const Key& k : store) EXPECT_TRUE(shipped.count(k)) << k.first << "." << k.second << " is not shipped";
+    for (const Key& k : store)
+        EXPECT_TRUE(shipped.count(k)) << "Plugin/src/Settings/Zephyrun.ini does not set " << k.first << "." << k.second
+                                      << ": add it with its default and a comment saying its rule";
 }
 
 TEST(DefaultSettingsFile, EveryValueIsItsDefaultButAQuietLog) {
@@ -227,18 +230,24 @@ TEST(DefaultSettingsFile, EveryValueIsItsDefaultButAQuietLog) {
     EXPECT_EQ(ShippedDocument()[quietKey.first][quietKey.second].value_or(std::string()), quietText);
 }
 
+// Every key of the store has its row in the README's settings table, whose default, loaded as a
+// settings file, is the store's default.
 TEST(DefaultSettingsFile, ReadmeTableListsEverySettingWithItsDefault) {
     const std::map<Key, std::string> readme = ReadmeDefaults();
-    std::set<Key> listed;
+    for (const Key& k : StoreKeys(Settings::DefaultValues())) {
+        EXPECT_TRUE(readme.count(k)) << "README.md: the settings table (under \"## Settings\") has no row for "
+                                     << k.first << "." << k.second << ": add one with its default and what it does";
+    }
     std::map<std::string, std::string> bySection;
     for (const auto& [k, value] : readme) {
-        listed.insert(k);
         bySection[k.first] += k.second + " = '" + value + "'\n";
     }
-    EXPECT_EQ(listed, StoreKeys(Settings::DefaultValues()));
     std::string asFile;
     for (const auto& [section, body] : bySection) asFile += "[" + section + "]\n" + body;
-    EXPECT_EQ(DifferencesAfterLoading(asFile), std::vector<std::string>{});
+    for (const std::string& name : DifferencesAfterLoading(asFile)) {
+        ADD_FAILURE() << "README.md: the settings table's default of " << name
+                      << " does not load as the default of its row in Plugin/src/Settings/Table.h";
+    }
 }
 
 TEST(DefaultSettingsFile, ReadmeTableAgreesWithTheShippedFile) {
@@ -248,7 +257,8 @@ TEST(DefaultSettingsFile, ReadmeTableAgreesWithTheShippedFile) {
         if (k == quietKey) {
             EXPECT_EQ(shipped, quietText);
         } else {
-            EXPECT_EQ(shipped, value) << k.first << "." << k.second;
+            EXPECT_EQ(shipped, value) << "README.md and Plugin/src/Settings/Zephyrun.ini give " << k.first << "."
+                                      << k.second << " different defaults";
         }
     }
 }
