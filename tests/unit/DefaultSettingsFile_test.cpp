@@ -187,13 +187,15 @@ void ExpectTheTable(const std::map<Key, Documented>& rows, const std::string& pl
                                                : row.number.documented;
         if (!words.empty()) {
             EXPECT_TRUE(Says(found->second.words, words))
-                << place << " does not say the range of " << name << " as its row in Plugin/src/Settings/Table.h does: \"" << words
+                << place << " does not say the range of " << name
+                << " as its row in Plugin/src/Settings/Table.h does: \"" << words
                 << "\"; it says: " << found->second.words;
         }
     }
     for (const auto& [k, documented] : rows) {
         EXPECT_NE(Settings::FindSetting(k.first, k.second), nullptr)
-            << place << " lists " << k.first << "." << k.second << ", which is no row of Plugin/src/Settings/Table.h";
+            << place << " lists " << k.first << "." << k.second
+            << ", which is no row of Plugin/src/Settings/Table.h";
     }
 }
 
@@ -220,8 +222,9 @@ TEST(DefaultSettingsFile, EveryKeyOnceAsAQuotedTextAndNoOther) {
         }
     }
     for (const Key& k : store)
-        EXPECT_TRUE(shipped.count(k)) << "Plugin/src/Settings/Zephyrun.ini does not set " << k.first << "." << k.second
-                                      << ": add it with its default and a comment saying its rule";
+        EXPECT_TRUE(shipped.count(k))
+            << "Plugin/src/Settings/Zephyrun.ini does not set " << k.first << "." << k.second
+            << ": add it with its default and a comment saying its rule";
 }
 
 TEST(DefaultSettingsFile, EveryValueIsItsDefaultButAQuietLog) {
@@ -235,8 +238,9 @@ TEST(DefaultSettingsFile, EveryValueIsItsDefaultButAQuietLog) {
 TEST(DefaultSettingsFile, ReadmeTableListsEverySettingWithItsDefault) {
     const std::map<Key, std::string> readme = ReadmeDefaults();
     for (const Key& k : StoreKeys(Settings::DefaultValues())) {
-        EXPECT_TRUE(readme.count(k)) << "README.md: the settings table (under \"## Settings\") has no row for "
-                                     << k.first << "." << k.second << ": add one with its default and what it does";
+        EXPECT_TRUE(readme.count(k))
+            << "README.md: the settings table (under \"## Settings\") has no row for " << k.first << "."
+            << k.second << ": add one with its default and what it does";
     }
     std::map<std::string, std::string> bySection;
     for (const auto& [k, value] : readme) {
@@ -257,8 +261,8 @@ TEST(DefaultSettingsFile, ReadmeTableAgreesWithTheShippedFile) {
         if (k == quietKey) {
             EXPECT_EQ(shipped, quietText);
         } else {
-            EXPECT_EQ(shipped, value) << "README.md and Plugin/src/Settings/Zephyrun.ini give " << k.first << "."
-                                      << k.second << " different defaults";
+            EXPECT_EQ(shipped, value) << "README.md and Plugin/src/Settings/Zephyrun.ini give " << k.first
+                                      << "." << k.second << " different defaults";
         }
     }
 }

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <bit>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -34,7 +34,8 @@ TEST_F(SettingsStore, EveryTableHoldsExactlyItsDefaults) {
             ++rows;
             const std::string key(row.key);
             const std::string text(row.defaultText);
-            const std::string where = table + ": " + std::string(section) + "." + key + " = \"" + text + "\": ";
+            const std::string where =
+                table + ": " + std::string(section) + "." + key + " = \"" + text + "\": ";
             switch (row.type) {
             case Type::Bool:
                 ASSERT_TRUE(bools.contains(key)) << where << "the store's bool table lacks it";
@@ -46,7 +47,8 @@ TEST_F(SettingsStore, EveryTableHoldsExactlyItsDefaults) {
                 break;
             case Type::Int:
                 ASSERT_TRUE(ints.contains(key)) << where << "the store's int table lacks it";
-                EXPECT_EQ(ints.at(key), std::strtol(text.c_str(), nullptr, 10)) << where << "the store holds another value";
+                EXPECT_EQ(ints.at(key), std::strtol(text.c_str(), nullptr, 10))
+                    << where << "the store holds another value";
                 break;
             case Type::Float:
                 ASSERT_TRUE(floats.contains(key)) << where << "the store's float table lacks it";

@@ -69,7 +69,8 @@ inline constexpr double maxJumpFactor = 1e18f;
 // rates, which count passes, still make sense.
 inline constexpr double maxTimePerFrame = 1000;
 
-inline constexpr FloatRule threshold{{minThreshold, largest, "a finite number, 0.01 or more", "0.01 or more"}};
+inline constexpr FloatRule threshold{
+    {minThreshold, largest, "a finite number, 0.01 or more", "0.01 or more"}};
 inline constexpr FloatRule downRate{{0.0, maxDownRate, "from 0 to 0.98", "0 to 0.98"}};
 inline constexpr FloatRule cap{{0.0, maxCap, "from 0 to 1e6", "0 to 1e6"}};
 inline constexpr FloatRule upRate{{0.0, maxUpRate, "from 0 to 10", "0 to 10"}};
@@ -78,8 +79,8 @@ inline constexpr FloatRule jumpFactor{{-maxJumpFactor, maxJumpFactor, "from -1e1
 // Negative values are replaced by the frame loop itself.
 inline constexpr IntRule frameTime{{-largest, maxTimePerFrame, "at most 1000", "at most 1000"}};
 // Every 32-bit number the reader takes: what the value does at any size is harmless.
-inline constexpr IntRule anyWholeNumber{
-    {std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max(), "a whole number", ""}};
+inline constexpr IntRule anyWholeNumber{{std::numeric_limits<std::int32_t>::min(),
+                                         std::numeric_limits<std::int32_t>::max(), "a whole number", ""}};
 
 // Texts that go into console commands, accepted only in the forms the commands are made for: the
 // console splits a line at ";" and line breaks, a quote would end a quoted argument early, and any

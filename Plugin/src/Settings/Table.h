@@ -116,9 +116,10 @@ constexpr bool EveryRowIsWhole() {
         const bool knownSection = row.section == majorSection || row.section == minorSection || row.section == debugSection;
         // A chosen rule names itself; a number row built without one has no words.
         // A float's rule states its range for people; a whole number's may be any whole number.
-        const bool chosenRule = IsNumber(row.type) ? !row.number.refusal.empty() && row.number.low <= row.number.high &&
-                                                         (row.type == Type::Int || !row.number.documented.empty())
-                                                   : row.type != Type::String || row.text.maxLength > 0;
+        const bool chosenRule = IsNumber(row.type)
+                                    ? !row.number.refusal.empty() && row.number.low <= row.number.high &&
+                                          (row.type == Type::Int || !row.number.documented.empty())
+                                    : row.type != Type::String || row.text.maxLength > 0;
         if (!knownSection || row.key.empty() || row.defaultText.empty() || !chosenRule) {
             return false;
         }
