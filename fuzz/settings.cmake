@@ -13,3 +13,6 @@ zephyrun_fuzz_target(settings
   LIBRARIES zephyrun_core
   SEEDS ${ZEPHYRUN_SETTINGS_SEEDS}
   MAX_LEN 131072)
+# The default file the loader writes is built into the plugin as a generated header.
+target_include_directories(zephyrun-settings-fuzz PRIVATE ${PROJECT_BINARY_DIR}/Plugin/generated)
+add_dependencies(zephyrun-settings-fuzz zephyrun_core)
