@@ -66,9 +66,9 @@ Values DefaultValues();
 // takes one snapshot and reads from it: one guard pass instead of one per value.
 std::shared_ptr<const Values> Current();
 
-// One section's values of one type by key, made from a set of values: the typed tables of the
-// settings' description. Looked up by string_view so that a read with a literal key allocates
-// nothing; the iteration order carries no meaning.
+// One section's values of one type by key, made from a set of values when asked for (the store
+// keeps none). Looked up by string_view so that a read with a literal key allocates nothing; the
+// iteration order carries no meaning.
 struct KeyHash {
     using is_transparent = void;
     std::size_t operator()(std::string_view key) const noexcept { return std::hash<std::string_view>{}(key); }
