@@ -57,7 +57,7 @@ const BenchGame& Game() {
 
 void SetLogLevel(int level) {
     Settings::LoadFromText("[Debug]\nLogLevel = \"" + std::to_string(level) + "\"\n");
-    if (Settings::GetLogLevel() != level) {
+    if (Settings::GetLogLevel(Settings::Snapshot()) != level) {
         std::cerr << "LogLevel did not take\n";
         std::abort();
     }
@@ -73,9 +73,9 @@ void SetMovement(float jumpState) {
 // Held in the air at the cap: both ramps step on every pass and the activation never ends.
 void HoldSpeeding() {
     auto& state = State();
-    state.speedToggled = true;
-    state.managerStarted = false;
-    state.jumpDetected = true;
+    state.activation.End();
+    state.activation.Toggle();
+    state.activation.FirstJump();
     state.inputCooldown = 0;
     state.speedRamp.value = 400.0;
     state.fallSpeedRamp.value = 75.0;
@@ -84,9 +84,9 @@ void HoldSpeeding() {
 // Switched on and standing: the jump assist sets jumpMult on every pass.
 void HoldWaiting() {
     auto& state = State();
-    state.speedToggled = true;
-    state.managerStarted = true;
-    state.jumpDetected = false;
+    state.activation.End();
+    state.activation.Toggle();
+    state.activation.Begin();
     state.inputCooldown = 0;
     state.speedRamp.value = 0.0;
     state.fallSpeedRamp.value = 0.0;
@@ -192,8 +192,9 @@ void PassBesideFloor(benchmark::State& run, int level, Phase phase) {
     }
     // The pass must have stayed in its phase, or it measured something else.
     const auto& state = State();
-    const bool stayed = phase == Phase::Speeding ? state.jumpDetected && state.speedRamp.value >= 400.0
-                                                 : !state.jumpDetected && state.managerStarted;
+    const ActivationFlags& flags = state.activation;
+    const bool stayed = phase == Phase::Speeding ? flags.JumpDetected() && state.speedRamp.value >= 400.0
+                                                 : !flags.JumpDetected() && flags.ManagerStarted();
     if (!stayed) {
         run.SkipWithError("the activation left the phase it was measured in");
     }

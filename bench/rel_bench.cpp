@@ -118,7 +118,7 @@ Clock::duration FirstLoad(const std::filesystem::path& path) {
     auto database = std::make_unique<REL::IDDatabase>();
     const auto name = SectionName();
     const auto start = Clock::now();
-    auto error = database->try_load_file(path, GameVersion, name);
+    auto error = database->TryLoadFile(path, GameVersion, name);
     const auto took = Clock::now() - start;
     if (error || database->attached()) {
         std::abort();
@@ -159,7 +159,7 @@ void BM_AttachToExistingSection(benchmark::State& state) {
     const auto path = std::filesystem::exists(SteamFile) ? SteamFile : SyntheticFile();
     const auto name = SectionName();
     REL::IDDatabase creator;
-    if (creator.try_load_file(path, GameVersion, name)) {
+    if (creator.TryLoadFile(path, GameVersion, name)) {
         state.SkipWithError("the first load failed");
         return;
     }
@@ -174,7 +174,7 @@ void BM_AttachToExistingSection(benchmark::State& state) {
     for (auto _ : state) {
         auto database = std::make_unique<REL::IDDatabase>();
         const auto start = Clock::now();
-        auto error = database->try_load_file(path, GameVersion, name);
+        auto error = database->TryLoadFile(path, GameVersion, name);
         const double seconds = Seconds(Clock::now() - start);
         if (error || !database->attached()) {
             state.SkipWithError("did not attach");

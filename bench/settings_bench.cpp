@@ -63,7 +63,7 @@ void ReloadBesideParseFile(benchmark::State& state, const fs::path& gameFolder) 
     // The file's LogLevel in force, as on every pause after the first; a refused file keeps 0.
     Settings::ResetToDefaults();
     Settings::Load();
-    if (Settings::GetLogLevel() != 1) {
+    if (Settings::GetLogLevel(Settings::Snapshot()) != 1) {
         state.SkipWithError("the file did not load");
         fs::current_path(previous);
         return;
@@ -101,10 +101,10 @@ BENCHMARK(BM_ReloadShippedFile)->UseManualTime()->Unit(benchmark::kMicrosecond)-
 
 // A settings file may hold at most 64 KiB: this one comes as close as whole lines allow, every
 // setting and every filler line a dotted key.
-void BM_ReloadDottedKeys100KB(benchmark::State& state) {
+void BM_ReloadDottedKeys64KiB(benchmark::State& state) {
     ReloadBesideParseFile(state, dottedFolder);
 }
-BENCHMARK(BM_ReloadDottedKeys100KB)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+BENCHMARK(BM_ReloadDottedKeys64KiB)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
 // The slowest file to parse that the guard still lets through, of those tried.
 void BM_ReloadWorstAcceptedFile(benchmark::State& state) {

@@ -69,11 +69,13 @@ bool NumbersInRange(const Settings::Values& values) {
 void CheckStore() {
     const auto values = Settings::Current();
     const Settings::Values defaults = Settings::DefaultValues();
-    for (std::size_t i = 0; i < defaults.sections.size(); ++i) {
-        Check(SameKeys(values->sections[i].bools, defaults.sections[i].bools));
-        Check(SameKeys(values->sections[i].strings, defaults.sections[i].strings));
-        Check(SameKeys(values->sections[i].ints, defaults.sections[i].ints));
-        Check(SameKeys(values->sections[i].floats, defaults.sections[i].floats));
+    using Settings::TableOf;
+    using Settings::Type;
+    for (const std::string_view section : Settings::settingSections) {
+        Check(SameKeys(TableOf<Type::Bool>(*values, section), TableOf<Type::Bool>(defaults, section)));
+        Check(SameKeys(TableOf<Type::String>(*values, section), TableOf<Type::String>(defaults, section)));
+        Check(SameKeys(TableOf<Type::Int>(*values, section), TableOf<Type::Int>(defaults, section)));
+        Check(SameKeys(TableOf<Type::Float>(*values, section), TableOf<Type::Float>(defaults, section)));
     }
     Check(logLevel.load() == values->GetInt("Debug", "LogLevel"));
     Check(OnlyOf(values->GetString("GeneralMajor", "EffectShaderFormIDForSpeedUp"), hexDigits, 8));

@@ -12,9 +12,11 @@
 # Whether a program of this prefix runs whose command line holds the text given.
 zephyrun_wine_running() {
   local process line
+  # A process may end between the glob and the read: the error redirection stands before the
+  # input's, or the failed open would still print its line.
   for process in /proc/[0-9]*; do
-    line=$(tr '\0' ' ' <"$process/cmdline" 2>/dev/null) || continue
-    if [[ $line == *"$1"* ]] && tr '\0' '\n' <"$process/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX"; then
+    line=$(tr '\0' ' ' 2>/dev/null <"$process/cmdline") || continue
+    if [[ $line == *"$1"* ]] && tr '\0' '\n' 2>/dev/null <"$process/environ" | grep -qxF "WINEPREFIX=$WINEPREFIX"; then
       return 0
     fi
   done

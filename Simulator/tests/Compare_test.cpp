@@ -137,6 +137,8 @@ INSTANTIATE_TEST_SUITE_P(
         OutputCase{"no_console_true", "", "no_console = true", {"a"}, {}, {}, "not exactly the ones listed"},
         OutputCase{"own_false_wins_over_the_scenario", "strict_console = true\n",
                    "strict_console = false\nconsole = [\"a\"]", {"a", "b"}, {}, {}, ""},
+        OutputCase{"own_false_without_lines_leaves_it_free", "strict_console = true\n", "strict_console = false",
+                   {"a"}, {}, {}, ""},
         OutputCase{"scenario_strictness_holds_listed_lines", "strict_console = true\n", "console = [\"a\"]",
                    {"a", "b"}, {}, {}, "the console lines are not exactly the ones listed"},
         OutputCase{"scenario_strictness_silences_the_unlisted", "strict_console = true\n",
@@ -149,6 +151,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "log line `Jumped => true` should not be written"},
         OutputCase{"log_count", "", "log_count = { \"Jumped => true\" = 2 }", {}, {"Jumped => true"}, {},
                    "written 1 time(s), not 2"},
+        OutputCase{"log_count_over", "", "log_count = { \"Jumped => true\" = 1 }", {},
+                   {"Jumped => true", "Jumped => true"}, {}, "written 2 time(s), not 1"},
         OutputCase{"sounds_in_order", "", "sound = [\"B\", \"A\"]", {}, {}, {"A", "B"},
                    "sound `A` appears, but not in the expected order"}),
     [](const auto& info) { return std::string(info.param.name); });

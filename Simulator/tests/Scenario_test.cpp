@@ -1,3 +1,4 @@
+#include "Paths.h"
 #include "Os.h"
 #include "Scenario.h"
 
@@ -8,6 +9,8 @@
 #include <limits>
 #include <filesystem>
 #include <fstream>
+#include <regex>
+#include <sstream>
 
 namespace {
 
@@ -341,6 +344,56 @@ TEST(ScenarioNames, KeysAndButtons) {
     EXPECT_EQ(Sim::PadButtonFromName("rb"), 0x0200);
     EXPECT_EQ(Sim::PadButtonFromName("Y"), 0x8000);
     EXPECT_EQ(Sim::VirtualKeyName(0x11), "CTRL");
+}
+
+} // namespace
+
+namespace {
+
+// The part of Simulator/README.md that is the format's reference: its example scenario and the
+// settings cases' example.
+std::string ScenarioReference() {
+    std::ifstream in(Sim::PathOf(std::string(ZEPHYRUN_SOURCE_DIR) + "/Simulator/README.md"), std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    const std::string readme = text.str();
+    const std::size_t start = readme.find("## Scenario files");
+    const std::size_t end = readme.find("### Output expectations and strictness", start);
+    return start == std::string::npos ? std::string() : readme.substr(start, end - start);
+}
+
+// `key = ...` (commented out or inside an inline table too), or the table `[key]`, `[[key]]`,
+// `[parent.key]`.
+bool Names(const std::string& reference, const std::string& key) {
+    const std::regex assigned("(^|[^A-Za-z0-9_])" + key + "\\s*=");
+    const std::regex table("\\[\\[?([A-Za-z_]+\\.)?" + key + "\\]");
+    return std::regex_search(reference, assigned) || std::regex_search(reference, table);
+}
+
+TEST(ScenarioReference, NamesEveryKeyTheReaderAllows) {
+    const std::string reference = ScenarioReference();
+    ASSERT_FALSE(reference.empty()) << "Simulator/README.md has no section \"## Scenario files\"";
+    for (const Sim::TableKeys& table : Sim::ScenarioKeys()) {
+        ASSERT_FALSE(table.keys.empty()) << table.table;
+        for (const std::string& key : table.keys) {
+            EXPECT_TRUE(Names(reference, key))
+                << "Simulator/README.md: the key `" << key << "` of " << table.table
+                << " is missing from \"Scenario files\": add it to the example there with what it does";
+        }
+    }
+}
+
+TEST(ScenarioReference, TellsAKeyFromAWordOfItsName) {
+    // The reference test's own reading: a key named only inside another's name, or without `=`, is
+    // not named.
+    EXPECT_TRUE(Names("frames = 12", "frames"));
+    EXPECT_TRUE(Names("# ini_file = \"x\"", "ini_file"));
+    EXPECT_TRUE(Names("writes = [{ av = \"A\", value = 1 }]", "value"));
+    EXPECT_TRUE(Names("[expect.version_record]", "version_record"));
+    EXPECT_TRUE(Names("[[frame]]", "frame"));
+    EXPECT_FALSE(Names("no_log = []", "log"));
+    EXPECT_FALSE(Names("log_count = {}", "log"));
+    EXPECT_FALSE(Names("the log holds", "log"));
 }
 
 } // namespace

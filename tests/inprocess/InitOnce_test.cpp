@@ -34,24 +34,25 @@ TEST(InitOnceWithoutPlayer, SkipsThePlayerStepsAndTakesThemAtTheNextInitialisati
     auto& state = State();
 
     Sim::Game::ApplyFrame(Frame(false));
-    EXPECT_TRUE(WritesDuring(folder / "without.txt", [] { InitOnce(); }).empty());
+    EXPECT_TRUE(WritesDuring(folder / "without.txt", [] { InitOnce(Settings::Snapshot()); }).empty());
     EXPECT_EQ(state.playerRef, nullptr);
     EXPECT_EQ(state.speedBase, 0.0);
     // The globals are taken all the same.
     EXPECT_NE(state.jumpStateGlobal, nullptr);
 
     // A ramp step and a stop with no player change the ramp and write nothing.
-    state.speedToggled = true;
-    state.jumpDetected = true;
+    state.activation.Toggle();
+    state.activation.FirstJump();
     state.speedRamp.value = 50.0;
     EXPECT_TRUE(WritesDuring(folder / "ramp.txt", [] {
-                    State().speedRamp.Update(400.0, 0.1, 1.05, 0.8, "SPEEDMULT", 1.0, false);
-                    StopScript();
+                    const Settings::Snapshot settings;
+                    State().speedRamp.Update(400.0, 0.1, 1.05, 0.8, "SPEEDMULT", 1.0, false, settings);
+                    StopScript(settings);
                 }).empty());
     EXPECT_EQ(state.speedRamp.value, 0.0);
 
     Sim::Game::ApplyFrame(Frame(true));
-    auto writes = WritesDuring(folder / "with.txt", [] { InitOnce(); });
+    auto writes = WritesDuring(folder / "with.txt", [] { InitOnce(Settings::Snapshot()); });
     EXPECT_EQ(state.playerRef, *GameHost::PlayerSlot());
     EXPECT_EQ(state.speedBase, 100.0);
     EXPECT_EQ(state.fallSpeedBase, 100.0);

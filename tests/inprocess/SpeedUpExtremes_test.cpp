@@ -59,20 +59,22 @@ Outcome RunSpeedUp(const std::filesystem::path& record, int flight = 40) {
     state = SpeedManagerState{};
     Sim::Game::ApplyFrame(Frame(false, false, false));
     Sim::TheRecorder().Open(record.string());
-    InitOnce();
-    state.speedToggled = true; // what a press does
+    InitOnce(Settings::Snapshot());
+    state.activation.Toggle(); // what a press does
     Outcome outcome;
     bool jumped = false;
     for (int frame = 1; frame <= budget && !outcome.ended; ++frame) {
         const bool airborne = frame >= 4 && frame < 4 + flight;
         Sim::Game::ApplyFrame(Frame(frame <= 2, frame >= 3 && frame < 4 + flight, airborne));
+        const Settings::Snapshot settings;
         if (IsSpeedManagerActive()) {
-            StartScript();
-            SpeedAdjuster();
-            jumped |= state.jumpDetected;
+            StartScript(settings);
+            SpeedAdjuster(settings);
+            jumped |= state.activation.JumpDetected();
         } else {
-            StopScript();
-            outcome.ended = jumped && !state.speedToggled && !state.managerStarted && !state.jumpDetected;
+            StopScript(settings);
+            const ActivationFlags& flags = state.activation;
+            outcome.ended = jumped && !flags.SpeedToggled() && !flags.ManagerStarted() && !flags.JumpDetected();
         }
         outcome.frames = frame;
     }

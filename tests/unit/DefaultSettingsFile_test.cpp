@@ -32,15 +32,16 @@ std::string ReadSource(const char* relative) {
     return text.str();
 }
 
+// The keys of the store's typed tables.
 std::set<Key> StoreKeys(const Settings::Values& values) {
+    using Settings::Type;
     std::set<Key> keys;
-    for (std::size_t i = 0; i < Settings::settingSections.size(); ++i) {
-        const std::string section(Settings::settingSections[i]);
-        const Settings::Section& s = values.sections[i];
-        for (const auto& [k, v] : s.bools) keys.emplace(section, k);
-        for (const auto& [k, v] : s.strings) keys.emplace(section, k);
-        for (const auto& [k, v] : s.ints) keys.emplace(section, k);
-        for (const auto& [k, v] : s.floats) keys.emplace(section, k);
+    for (const std::string_view name : Settings::settingSections) {
+        const std::string section(name);
+        for (const auto& [k, v] : Settings::TableOf<Type::Bool>(values, name)) keys.emplace(section, k);
+        for (const auto& [k, v] : Settings::TableOf<Type::String>(values, name)) keys.emplace(section, k);
+        for (const auto& [k, v] : Settings::TableOf<Type::Int>(values, name)) keys.emplace(section, k);
+        for (const auto& [k, v] : Settings::TableOf<Type::Float>(values, name)) keys.emplace(section, k);
     }
     return keys;
 }
@@ -48,19 +49,29 @@ std::set<Key> StoreKeys(const Settings::Values& values) {
 // Every value of `loaded` against the defaults; a file value is read at single precision, so a
 // float default is compared as the float it is written as.
 std::vector<std::string> Differences(const Settings::Values& loaded, const Settings::Values& defaults) {
+    using Settings::Type;
     std::vector<std::string> out;
-    for (std::size_t i = 0; i < Settings::settingSections.size(); ++i) {
-        const std::string section(Settings::settingSections[i]);
-        const Settings::Section& d = defaults.sections[i];
-        const Settings::Section& l = loaded.sections[i];
-        for (const auto& [k, v] : d.bools)
-            if (l.bools.at(k) != v) out.push_back(section + "." + k);
-        for (const auto& [k, v] : d.strings)
-            if (l.strings.at(k) != v) out.push_back(section + "." + k);
-        for (const auto& [k, v] : d.ints)
-            if (l.ints.at(k) != v) out.push_back(section + "." + k);
-        for (const auto& [k, v] : d.floats)
-            if (static_cast<float>(l.floats.at(k)) != static_cast<float>(v)) out.push_back(section + "." + k);
+    for (std::size_t row = 0; row < std::size(Settings::settingsTable); ++row) {
+        const Settings::Setting& setting = Settings::settingsTable[row];
+        bool same = true;
+        switch (setting.type) {
+        case Type::Bool:
+            same = loaded.AtRow<Type::Bool>(row) == defaults.AtRow<Type::Bool>(row);
+            break;
+        case Type::String:
+            same = loaded.AtRow<Type::String>(row) == defaults.AtRow<Type::String>(row);
+            break;
+        case Type::Int:
+            same = loaded.AtRow<Type::Int>(row) == defaults.AtRow<Type::Int>(row);
+            break;
+        case Type::Float:
+            same = static_cast<float>(loaded.AtRow<Type::Float>(row)) ==
+                   static_cast<float>(defaults.AtRow<Type::Float>(row));
+            break;
+        }
+        if (!same) {
+            out.push_back(std::string(setting.section) + "." + std::string(setting.key));
+        }
     }
     return out;
 }
@@ -164,25 +175,27 @@ void ExpectTheTable(const std::map<Key, Documented>& rows, const std::string& pl
         const std::string name = k.first + "." + k.second;
         const auto found = rows.find(k);
         if (found == rows.end()) {
-            ADD_FAILURE() << place << " does not list " << name << ", a setting of Settings/Table.h";
+            ADD_FAILURE() << place << " does not list " << name << ", a row of Plugin/src/Settings/Table.h";
             continue;
         }
         const std::string expected = quietLog && k == quietKey ? quietText : std::string(row.defaultText);
         EXPECT_EQ(found->second.defaultText, expected)
-            << place << " gives " << name << " another default than Settings/Table.h";
+            << place << " gives " << name << " another default than its row in Plugin/src/Settings/Table.h";
         const std::string_view words =
             row.type == Settings::Type::String ? row.text.documented
             : row.type == Settings::Type::Bool ? std::string_view()
                                                : row.number.documented;
         if (!words.empty()) {
             EXPECT_TRUE(Says(found->second.words, words))
-                << place << " does not say the range of " << name << " as Settings/Table.h does: \"" << words
+                << place << " does not say the range of " << name
+                << " as its row in Plugin/src/Settings/Table.h does: \"" << words
                 << "\"; it says: " << found->second.words;
         }
     }
     for (const auto& [k, documented] : rows) {
         EXPECT_NE(Settings::FindSetting(k.first, k.second), nullptr)
-            << place << " lists " << k.first << "." << k.second << ", which is no setting of Settings/Table.h";
+            << place << " lists " << k.first << "." << k.second
+            << ", which is no row of Plugin/src/Settings/Table.h";
     }
 }
 
@@ -201,13 +214,17 @@ TEST(DefaultSettingsFile, EveryKeyOnceAsAQuotedTextAndNoOther) {
         ASSERT_NE(table, nullptr) << section.str() << " is not a table";
         for (const auto& [key, value] : *table) {
             const Key k{std::string(section.str()), std::string(key.str())};
-            EXPECT_TRUE(store.count(k)) << k.first << "." << k.second << " is not a setting";
-            EXPECT_TRUE(value.is_string()) << k.first << "." << k.second << " is not a quoted text";
-            EXPECT_FALSE(value.value_or(std::string()).empty()) << k.first << "." << k.second << " is empty";
+            const std::string where = "Plugin/src/Settings/Zephyrun.ini: " + k.first + "." + k.second;
+            EXPECT_TRUE(store.count(k)) << where << " is no row of Plugin/src/Settings/Table.h";
+            EXPECT_TRUE(value.is_string()) << where << " is not a quoted text";
+            EXPECT_FALSE(value.value_or(std::string()).empty()) << where << " is empty";
             shipped.insert(k);
         }
     }
-    for (const Key& k : store) EXPECT_TRUE(shipped.count(k)) << k.first << "." << k.second << " is not shipped";
+    for (const Key& k : store)
+        EXPECT_TRUE(shipped.count(k))
+            << "Plugin/src/Settings/Zephyrun.ini does not set " << k.first << "." << k.second
+            << ": add it with its default and a comment saying its rule";
 }
 
 TEST(DefaultSettingsFile, EveryValueIsItsDefaultButAQuietLog) {
@@ -216,18 +233,25 @@ TEST(DefaultSettingsFile, EveryValueIsItsDefaultButAQuietLog) {
     EXPECT_EQ(ShippedDocument()[quietKey.first][quietKey.second].value_or(std::string()), quietText);
 }
 
+// Every key of the store has its row in the README's settings table, whose default, loaded as a
+// settings file, is the store's default.
 TEST(DefaultSettingsFile, ReadmeTableListsEverySettingWithItsDefault) {
     const std::map<Key, std::string> readme = ReadmeDefaults();
-    std::set<Key> listed;
+    for (const Key& k : StoreKeys(Settings::DefaultValues())) {
+        EXPECT_TRUE(readme.count(k))
+            << "README.md: the settings table (under \"## Settings\") has no row for " << k.first << "."
+            << k.second << ": add one with its default and what it does";
+    }
     std::map<std::string, std::string> bySection;
     for (const auto& [k, value] : readme) {
-        listed.insert(k);
         bySection[k.first] += k.second + " = '" + value + "'\n";
     }
-    EXPECT_EQ(listed, StoreKeys(Settings::DefaultValues()));
     std::string asFile;
     for (const auto& [section, body] : bySection) asFile += "[" + section + "]\n" + body;
-    EXPECT_EQ(DifferencesAfterLoading(asFile), std::vector<std::string>{});
+    for (const std::string& name : DifferencesAfterLoading(asFile)) {
+        ADD_FAILURE() << "README.md: the settings table's default of " << name
+                      << " does not load as the default of its row in Plugin/src/Settings/Table.h";
+    }
 }
 
 TEST(DefaultSettingsFile, ReadmeTableAgreesWithTheShippedFile) {
@@ -237,7 +261,8 @@ TEST(DefaultSettingsFile, ReadmeTableAgreesWithTheShippedFile) {
         if (k == quietKey) {
             EXPECT_EQ(shipped, quietText);
         } else {
-            EXPECT_EQ(shipped, value) << k.first << "." << k.second;
+            EXPECT_EQ(shipped, value) << "README.md and Plugin/src/Settings/Zephyrun.ini give " << k.first
+                                      << "." << k.second << " different defaults";
         }
     }
 }

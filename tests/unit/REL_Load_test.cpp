@@ -17,7 +17,7 @@ class RELLoad : public testing::Test {
 TEST_F(RELLoad, DecodesIntoANewSection) {
     auto path = folder.Write("versionlib.bin", RelTest::AllCodes().data);
     REL::IDDatabase database;
-    auto error = database.try_load_file(path, GameVersion, section);
+    auto error = database.TryLoadFile(path, GameVersion, section);
     ASSERT_FALSE(error) << error->message;
     EXPECT_FALSE(database.attached());
     EXPECT_TRUE(RelTest::SameTable(database.table(), RelTest::AllCodesTable()));
@@ -26,7 +26,7 @@ TEST_F(RELLoad, DecodesIntoANewSection) {
 TEST_F(RELLoad, AttachesWithoutDecodingButStillChecksTheHeader) {
     auto path = folder.Write("versionlib.bin", RelTest::AllCodes().data);
     REL::IDDatabase first;
-    ASSERT_FALSE(first.try_load_file(path, GameVersion, section));
+    ASSERT_FALSE(first.TryLoadFile(path, GameVersion, section));
 
     // Same header, records that cannot be decoded: attaching must not read them.
     Bytes undecodable = RelTest::Header({.count = 10});
@@ -34,8 +34,7 @@ TEST_F(RELLoad, AttachesWithoutDecodingButStillChecksTheHeader) {
         undecodable.U8(0x08);
     }
     REL::IDDatabase second;
-    auto error =
-        second.try_load_file(folder.Write("undecodable.bin", undecodable.data), GameVersion, section);
+    auto error = second.TryLoadFile(folder.Write("undecodable.bin", undecodable.data), GameVersion, section);
     ASSERT_FALSE(error) << error->message;
     EXPECT_TRUE(second.attached());
     EXPECT_TRUE(RelTest::SameTable(second.table(), RelTest::AllCodesTable()));
@@ -63,7 +62,7 @@ TEST_F(RELLoad, AttachesWithoutDecodingButStillChecksTheHeader) {
     for (const auto& c : refused) {
         SCOPED_TRACE(c.message);
         REL::IDDatabase third;
-        auto refusal = third.try_load_file(folder.Write("refused.bin", c.file.data), c.running, section);
+        auto refusal = third.TryLoadFile(folder.Write("refused.bin", c.file.data), c.running, section);
         ASSERT_TRUE(refusal);
         EXPECT_EQ(refusal->message, c.message);
         EXPECT_TRUE(third.table().empty());
@@ -72,7 +71,7 @@ TEST_F(RELLoad, AttachesWithoutDecodingButStillChecksTheHeader) {
 
 TEST_F(RELLoad, AMissingFileCannotBeOpened) {
     REL::IDDatabase database;
-    auto error = database.try_load_file(folder.path() / "absent.bin", GameVersion, section);
+    auto error = database.TryLoadFile(folder.path() / "absent.bin", GameVersion, section);
     ASSERT_TRUE(error);
     EXPECT_FALSE(error->truncated);
     EXPECT_EQ(error->message, "failed to open address library file");
@@ -84,15 +83,15 @@ TEST_F(RELLoad, EveryCutLeavesNoTableBehind) {
     for (std::size_t cut = 0; cut < whole.size(); ++cut) {
         SCOPED_TRACE(testing::Message() << "cut at " << cut);
         auto& database = *failed.emplace_back(std::make_unique<REL::IDDatabase>());
-        auto error = database.try_load_file(folder.Write("cut.bin", std::span(whole).first(cut)), GameVersion,
-                                            section);
+        auto error =
+            database.TryLoadFile(folder.Write("cut.bin", std::span(whole).first(cut)), GameVersion, section);
         ASSERT_TRUE(error);
         EXPECT_TRUE(error->truncated) << error->message;
         EXPECT_TRUE(database.table().empty());
     }
     // Had any cut left its section, this load would attach to a partial table.
     REL::IDDatabase database;
-    ASSERT_FALSE(database.try_load_file(folder.Write("whole.bin", whole), GameVersion, section));
+    ASSERT_FALSE(database.TryLoadFile(folder.Write("whole.bin", whole), GameVersion, section));
     EXPECT_FALSE(database.attached());
     EXPECT_TRUE(RelTest::SameTable(database.table(), RelTest::AllCodesTable()));
 }
@@ -101,14 +100,14 @@ TEST_F(RELLoad, ARefusedRecordLeavesNoTableBehind) {
     Bytes file = RelTest::Header({.count = 3});
     file.U8(0x11).U8(0x11).U8(0x18);
     REL::IDDatabase refused;
-    auto error = refused.try_load_file(folder.Write("bad.bin", file.data), GameVersion, section);
+    auto error = refused.TryLoadFile(folder.Write("bad.bin", file.data), GameVersion, section);
     ASSERT_TRUE(error);
     EXPECT_EQ(error->message, "unhandled type");
     EXPECT_TRUE(refused.table().empty());
 
     REL::IDDatabase database;
     ASSERT_FALSE(
-        database.try_load_file(folder.Write("good.bin", RelTest::AllCodes().data), GameVersion, section));
+        database.TryLoadFile(folder.Write("good.bin", RelTest::AllCodes().data), GameVersion, section));
     EXPECT_FALSE(database.attached());
 }
 

@@ -34,7 +34,7 @@ TEST(RELRealFile, LoadsTheKnownOffsets) {
         GTEST_SKIP() << Fixture << " is absent";
     }
     REL::IDDatabase database;
-    auto error = database.try_load_file(Fixture, {1, 14, 74, 0}, RelTest::Unique("ZephyrunTest-"));
+    auto error = database.TryLoadFile(Fixture, {1, 14, 74, 0}, RelTest::Unique("ZephyrunTest-"));
     ASSERT_FALSE(error) << error->message;
     const auto table = database.table();
     ASSERT_EQ(table.size(), 904'501u);

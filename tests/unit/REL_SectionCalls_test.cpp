@@ -73,7 +73,7 @@ class RELSectionCalls : public testing::Test {
 TEST_F(RELSectionCalls, AFirstLoadOpensOnceAndCreatesOnce) {
     auto path = folder.Write("versionlib.bin", RelTest::AllCodes().data);
     REL::IDDatabase first;
-    ASSERT_FALSE(first.try_load_file(path, GameVersion, section));
+    ASSERT_FALSE(first.TryLoadFile(path, GameVersion, section));
     EXPECT_FALSE(first.attached());
     EXPECT_EQ(plainOpens.load(), 1);
     EXPECT_EQ(creatingOpens.load(), 1);
@@ -82,7 +82,7 @@ TEST_F(RELSectionCalls, AFirstLoadOpensOnceAndCreatesOnce) {
     plainOpens = 0;
     creatingOpens = 0;
     REL::IDDatabase second;
-    ASSERT_FALSE(second.try_load_file(path, GameVersion, section));
+    ASSERT_FALSE(second.TryLoadFile(path, GameVersion, section));
     EXPECT_TRUE(second.attached());
     EXPECT_EQ(plainOpens.load(), 1);
     EXPECT_EQ(creatingOpens.load(), 0);
@@ -97,7 +97,7 @@ TEST_F(RELSectionCalls, ASectionMadeBetweenTheOpenAndTheCreateIsOpened) {
         static_cast<off_t>(RelTest::AllCodesTable().size() * sizeof(REL::database::mapping_t));
     {
         REL::IDDatabase database;
-        const auto error = database.try_load_file(path, GameVersion, section);
+        const auto error = database.TryLoadFile(path, GameVersion, section);
         ASSERT_FALSE(madeByAnother.empty()) << "the stand-in made no section";
         ASSERT_FALSE(error) << error->message;
         EXPECT_EQ(plainOpens.load(), 2);
@@ -106,7 +106,7 @@ TEST_F(RELSectionCalls, ASectionMadeBetweenTheOpenAndTheCreateIsOpened) {
 
         // The table is in the other module's section, where a later load finds it.
         REL::IDDatabase later;
-        ASSERT_FALSE(later.try_load_file(path, GameVersion, section));
+        ASSERT_FALSE(later.TryLoadFile(path, GameVersion, section));
         EXPECT_TRUE(later.attached());
         EXPECT_TRUE(RelTest::SameTable(later.table(), RelTest::AllCodesTable()));
     }
@@ -118,7 +118,7 @@ TEST_F(RELSectionCalls, ASectionMadeBetweenTheOpenAndTheCreateIsOpened) {
 TEST_F(RELSectionCalls, AForkedProcessNamesItsOwnSections) {
     auto path = folder.Write("versionlib.bin", RelTest::AllCodes().data);
     REL::IDDatabase parent;
-    ASSERT_FALSE(parent.try_load_file(path, GameVersion, section));
+    ASSERT_FALSE(parent.TryLoadFile(path, GameVersion, section));
 
     const pid_t child = ::fork();
     ASSERT_NE(child, -1);
@@ -127,7 +127,7 @@ TEST_F(RELSectionCalls, AForkedProcessNamesItsOwnSections) {
         // (The database goes before the exit, and the section it made with it.)
         const bool ok = [&] {
             REL::IDDatabase database;
-            const auto error = database.try_load_file(path, GameVersion, section);
+            const auto error = database.TryLoadFile(path, GameVersion, section);
             return !error && !database.attached() &&
                    RelTest::SameTable(database.table(), RelTest::AllCodesTable());
         }();
@@ -140,7 +140,7 @@ TEST_F(RELSectionCalls, AForkedProcessNamesItsOwnSections) {
 
     // And the parent still attaches to its own.
     REL::IDDatabase again;
-    ASSERT_FALSE(again.try_load_file(path, GameVersion, section));
+    ASSERT_FALSE(again.TryLoadFile(path, GameVersion, section));
     EXPECT_TRUE(again.attached());
 }
 

@@ -39,43 +39,43 @@ TEST_F(SettingsAccessors, ControllerButtonNames) {
     };
     for (const auto& [name, code] : cases) {
         SetMajor("ControllerButton", name);
-        EXPECT_EQ(Settings::GetControllerButtonCode(), code) << '"' << name << '"';
+        EXPECT_EQ(Settings::GetControllerButtonCode(Settings::Snapshot()), code) << '"' << name << '"';
     }
 }
 
 TEST_F(SettingsAccessors, ActivationKeyIsTheFirstByteUnlessNone) {
-    EXPECT_EQ(Settings::GetSpeedManagerKey1Code(), 84); // the default "T"
+    EXPECT_EQ(Settings::GetSpeedManagerKey1Code(Settings::Snapshot()), 84); // the default "T"
     const std::pair<std::string, std::uint8_t> cases[] = {
         {"Tab", 84}, {"F1", 70}, {"5", 53}, {"t", 116}, {"none", 110}, {"None", 0}, {"\\u00E9", 0xC3},
     };
     for (const auto& [text, code] : cases) {
         SetMajor("SpeedManagerKey1", text);
-        EXPECT_EQ(Settings::GetSpeedManagerKey1Code(), code) << '"' << text << '"';
+        EXPECT_EQ(Settings::GetSpeedManagerKey1Code(Settings::Snapshot()), code) << '"' << text << '"';
     }
 }
 
 TEST_F(SettingsAccessors, ModifierNames) {
-    EXPECT_EQ(Settings::GetSpeedManagerKey2Code(), 0); // the default "T" is no modifier
+    EXPECT_EQ(Settings::GetSpeedManagerKey2Code(Settings::Snapshot()), 0); // the default "T" is no modifier
     const std::pair<std::string, std::uint8_t> cases[] = {
         {"SHIFT", 0x10}, {"CTRL", 0x11}, {"ALT", 0x12}, {"Shift", 0}, {"ctrl", 0}, {"Alt", 0}, {"ALT ", 0},
     };
     for (const auto& [text, code] : cases) {
         SetMajor("SpeedManagerKey2", text);
-        EXPECT_EQ(Settings::GetSpeedManagerKey2Code(), code) << '"' << text << '"';
+        EXPECT_EQ(Settings::GetSpeedManagerKey2Code(Settings::Snapshot()), code) << '"' << text << '"';
     }
 }
 
 TEST_F(SettingsAccessors, StoredValuesPassUnchanged) {
-    EXPECT_EQ(Settings::GetEffectShaderFormIDForSpeedUp(), "000ef400");
-    EXPECT_TRUE(Settings::GetEffectShaderForSpeedupOn());
-    EXPECT_EQ(Settings::GetSprintPowerRatio(), 0.7);
+    EXPECT_EQ(Settings::GetEffectShaderFormIDForSpeedUp(Settings::Snapshot()), "000ef400");
+    EXPECT_TRUE(Settings::GetEffectShaderForSpeedupOn(Settings::Snapshot()));
+    EXPECT_EQ(Settings::GetSprintPowerRatio(Settings::Snapshot()), 0.7);
     Settings::LoadFromText("[GeneralMajor]\nEffectShaderFormIDForSpeedUp = \"000EF40A\"\n"
                            "EffectShaderForSpeedupOn = \"off\"\nSprintPowerRatio = \"0.5\"\n"
                            "[Debug]\nLogLevel = \"-5\"\n");
-    EXPECT_EQ(Settings::GetEffectShaderFormIDForSpeedUp(), "000EF40A"); // letter case as written
-    EXPECT_FALSE(Settings::GetEffectShaderForSpeedupOn());
-    EXPECT_EQ(Settings::GetSprintPowerRatio(), 0.5);
-    EXPECT_EQ(Settings::GetLogLevel(), -5);
+    EXPECT_EQ(Settings::GetEffectShaderFormIDForSpeedUp(Settings::Snapshot()), "000EF40A"); // letter case as written
+    EXPECT_FALSE(Settings::GetEffectShaderForSpeedupOn(Settings::Snapshot()));
+    EXPECT_EQ(Settings::GetSprintPowerRatio(Settings::Snapshot()), 0.5);
+    EXPECT_EQ(Settings::GetLogLevel(Settings::Snapshot()), -5);
 }
 
 } // namespace

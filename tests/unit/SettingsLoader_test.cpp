@@ -133,10 +133,13 @@ void ExpectStored(const Expected& expected) {
 }
 
 bool SameValues(const Settings::Values& a, const Settings::Values& b) {
-    for (std::size_t i = 0; i < a.sections.size(); ++i) {
-        const Settings::Section& x = a.sections[i];
-        const Settings::Section& y = b.sections[i];
-        if (x.bools != y.bools || x.strings != y.strings || x.ints != y.ints || x.floats != y.floats) {
+    using Settings::TableOf;
+    using Settings::Type;
+    for (const std::string_view section : Settings::settingSections) {
+        if (TableOf<Type::Bool>(a, section) != TableOf<Type::Bool>(b, section) ||
+            TableOf<Type::String>(a, section) != TableOf<Type::String>(b, section) ||
+            TableOf<Type::Int>(a, section) != TableOf<Type::Int>(b, section) ||
+            TableOf<Type::Float>(a, section) != TableOf<Type::Float>(b, section)) {
             return false;
         }
     }
@@ -743,7 +746,7 @@ TEST_F(SettingsLoad, ALoadAfterOneThatChangedNothingStillTakesEffect) {
     const Step steps[] = {{"0.5", 0.5}, {"0.5", 0.5}, {"0", 0.0}, {"0", 0.0}, {"-0", -0.0}, {"-0", -0.0}, {"0", 0.0}};
     for (const Step& step : steps) {
         LoadText(std::string("[GeneralMajor]\nSprintPowerRatio = \"") + step.sprintPowerRatio + "\"\n");
-        const double stored = Settings::GetSprintPowerRatio();
+        const double stored = Settings::GetSprintPowerRatio(Settings::Snapshot());
         EXPECT_EQ(stored, step.expected) << step.sprintPowerRatio;
         EXPECT_EQ(std::signbit(stored), std::signbit(step.expected)) << step.sprintPowerRatio;
         EXPECT_EQ(Settings::GetFloat("GeneralMajor", "SprintPowerRatio"), step.expected) << step.sprintPowerRatio;
@@ -821,15 +824,8 @@ TEST_F(SettingsLoad, LinesAreGatedByThePreviousLoadsLevel) {
 TEST_F(SettingsLoad, EmptyTablesStayEmptyWhateverTheFileHolds) {
     // Every known key, in every section, with a text each table type accepts.
     std::set<std::string> keys;
-    for (const Settings::Section& section : Settings::DefaultValues().sections) {
-        for (const auto& entry : section.bools)
-            keys.insert(entry.first);
-        for (const auto& entry : section.strings)
-            keys.insert(entry.first);
-        for (const auto& entry : section.ints)
-            keys.insert(entry.first);
-        for (const auto& entry : section.floats)
-            keys.insert(entry.first);
+    for (const Settings::Setting& row : Settings::settingsTable) {
+        keys.insert(std::string(row.key));
     }
     std::string file;
     for (std::string_view section : Settings::settingSections) {
@@ -844,12 +840,13 @@ TEST_F(SettingsLoad, EmptyTablesStayEmptyWhateverTheFileHolds) {
     EXPECT_TRUE(Settings::StringTable("Debug").empty());
     EXPECT_TRUE(Settings::FloatTable("Debug").empty());
     // No key was added anywhere else either.
+    using Settings::TableOf;
+    using Settings::Type;
     const Settings::Values defaults = Settings::DefaultValues();
-    for (std::size_t i = 0; i < defaults.sections.size(); ++i) {
-        const std::string_view name = Settings::settingSections[i];
-        EXPECT_EQ(Settings::BoolTable(name).size(), defaults.sections[i].bools.size());
-        EXPECT_EQ(Settings::StringTable(name).size(), defaults.sections[i].strings.size());
-        EXPECT_EQ(Settings::IntTable(name).size(), defaults.sections[i].ints.size());
+    for (const std::string_view name : Settings::settingSections) {
+        EXPECT_EQ(Settings::BoolTable(name).size(), TableOf<Type::Bool>(defaults, name).size());
+        EXPECT_EQ(Settings::StringTable(name).size(), TableOf<Type::String>(defaults, name).size());
+        EXPECT_EQ(Settings::IntTable(name).size(), TableOf<Type::Int>(defaults, name).size());
     }
     EXPECT_EQ(Settings::GetInt("GeneralMinor", "TimePerFrame"), 1);
 }

@@ -5,60 +5,61 @@
 
 #include <bit>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 namespace {
 
-using Settings::Table;
-
-struct SectionDefaults {
-    std::string name;
-    Table<bool> bools;
-    Table<std::string> strings;
-    Table<std::int32_t> ints;
-    Table<double> floats;
-};
-
-// Written out from the documented table, apart from the store's own list.
-const SectionDefaults expectedDefaults[] = {
-    {"GeneralMajor",
-     {{"EffectShaderForSpeedupOn", true}, {"EsmNotLoadCheckOn", false}},
-     {{"SpeedManagerKey1", "T"},
-      {"SpeedManagerKey2", "T"},
-      {"EffectShaderFormIDForSpeedUp", "000ef400"},
-      {"ControllerButton", "RB"}},
-     {{"SlidingBonusCount", 20}},
-     {{"MultiplierMinThreshold", 0.1},
-      {"MultiplierMaxThreshold", 400.0},
-      {"MultiplierDownRate", 0.8},
-      {"MultiplierUpRate", 1.05},
-      {"FallspeedMultiplierMinThreshold", 0.1},
-      {"FallspeedMultiplierMaxThreshold", 75.0},
-      {"FallspeedMultiplierDownRate", 0.9},
-      {"FallspeedMultiplierUpRate", 1.05},
-      {"CrouchPowerRatio", 2.0},
-      {"SprintPowerRatio", 0.7},
-      {"FirstJumpMultiplier", 3.0}}},
-    {"GeneralMinor",
-     {{"FxWwiseEffectOn", true}, {"SettingsNoticeOn", true}},
-     {{"FxWwiseEffectID", "OBJ_MQ104B_Computer_Repair"}},
-     {{"TimePerFrame", 50}},
-     {}},
-    {"Debug", {}, {}, {{"LogLevel", 0}}, {}},
-};
+using Settings::Type;
 
 class SettingsStore : public ::testing::Test {
   protected:
     void SetUp() override { Settings::ResetToDefaults(); }
 };
 
+// The store's tables hold each row of the table of settings at its default text, read here apart
+// from the store's own reading (a float as the double nearest its text), and no other key.
 TEST_F(SettingsStore, EveryTableHoldsExactlyItsDefaults) {
-    for (const SectionDefaults& section : expectedDefaults) {
-        SCOPED_TRACE(section.name);
-        EXPECT_EQ(Settings::BoolTable(section.name), section.bools);
-        EXPECT_EQ(Settings::StringTable(section.name), section.strings);
-        EXPECT_EQ(Settings::IntTable(section.name), section.ints);
-        EXPECT_EQ(Settings::FloatTable(section.name), section.floats);
+    const std::string table = "Plugin/src/Settings/Table.h";
+    for (const std::string_view section : Settings::settingSections) {
+        const auto bools = Settings::BoolTable(section);
+        const auto strings = Settings::StringTable(section);
+        const auto ints = Settings::IntTable(section);
+        const auto floats = Settings::FloatTable(section);
+        std::size_t rows = 0;
+        for (const Settings::Setting& row : Settings::settingsTable) {
+            if (row.section != section) {
+                continue;
+            }
+            ++rows;
+            const std::string key(row.key);
+            const std::string text(row.defaultText);
+            const std::string where =
+                table + ": " + std::string(section) + "." + key + " = \"" + text + "\": ";
+            switch (row.type) {
+            case Type::Bool:
+                ASSERT_TRUE(bools.contains(key)) << where << "the store's bool table lacks it";
+                EXPECT_EQ(bools.at(key), text == "true") << where << "the store holds another value";
+                break;
+            case Type::String:
+                ASSERT_TRUE(strings.contains(key)) << where << "the store's string table lacks it";
+                EXPECT_EQ(strings.at(key), text) << where << "the store holds another value";
+                break;
+            case Type::Int:
+                ASSERT_TRUE(ints.contains(key)) << where << "the store's int table lacks it";
+                EXPECT_EQ(ints.at(key), std::strtol(text.c_str(), nullptr, 10))
+                    << where << "the store holds another value";
+                break;
+            case Type::Float:
+                ASSERT_TRUE(floats.contains(key)) << where << "the store's float table lacks it";
+                EXPECT_EQ(std::bit_cast<std::uint64_t>(floats.at(key)),
+                          std::bit_cast<std::uint64_t>(std::strtod(text.c_str(), nullptr)))
+                    << where << "the store holds " << floats.at(key) << ", not the double nearest the text";
+                break;
+            }
+        }
+        EXPECT_EQ(bools.size() + strings.size() + ints.size() + floats.size(), rows)
+            << "the store's tables of " << section << " hold keys that are no rows of " << table;
     }
     EXPECT_EQ(Settings::GetInt("GeneralMinor", "TimePerFrame"), 50);
     EXPECT_EQ(Settings::GetString("GeneralMajor", "ControllerButton"), "RB");

@@ -16,6 +16,23 @@
 
 namespace {
 
+// A row takes only a rule of its own number type: a float row given the whole-number rule (which
+// states no range) does not compile. Held here while compiling.
+template <class Rule>
+concept FloatRowTakes = requires(Rule rule) {
+    Settings::FloatSetting("GeneralMajor", "K", "1", rule);
+};
+template <class Rule>
+concept IntRowTakes = requires(Rule rule) {
+    Settings::IntSetting("GeneralMajor", "K", "1", rule);
+};
+static_assert(FloatRowTakes<decltype(Settings::Rules::cap)> &&
+              !FloatRowTakes<decltype(Settings::Rules::anyWholeNumber)> &&
+              !FloatRowTakes<decltype(Settings::Rules::frameTime)>);
+static_assert(IntRowTakes<decltype(Settings::Rules::anyWholeNumber)> &&
+              IntRowTakes<decltype(Settings::Rules::frameTime)> &&
+              !IntRowTakes<decltype(Settings::Rules::cap)>);
+
 std::string NameOf(const Settings::Setting& row) {
     return std::string(row.section) + "." + std::string(row.key);
 }

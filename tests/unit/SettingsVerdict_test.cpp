@@ -149,6 +149,13 @@ TEST_F(SettingsVerdict, EachCommonMistakeInPlainWords) {
         {"a misspelt key", "[GeneralMajor]\nSpeedManagerKy1 = \"G\"\n",
          "Zephyrun.ini:2:1: SpeedManagerKy1 is no setting of Zephyrun: the plugin ignores it. Did you mean "
          "SpeedManagerKey1?"},
+        // Equally near two names: the one the default file lists first.
+        {"a key equally near two", "[GeneralMajor]\nSpeedManagerKey = \"G\"\n",
+         "Zephyrun.ini:2:1: SpeedManagerKey is no setting of Zephyrun: the plugin ignores it. Did you mean "
+         "SpeedManagerKey1?"},
+        {"a float equally near two", "[GeneralMajor]\nMultiplierMThreshold = \"1\"\n",
+         "Zephyrun.ini:2:1: MultiplierMThreshold is no setting of Zephyrun: the plugin ignores it. Did you mean "
+         "MultiplierMinThreshold?"},
         {"a key in another case", "[GeneralMajor]\nspeedmanagerkey1 = \"G\"\n",
          "Zephyrun.ini:2:1: speedmanagerkey1 is not read: setting names are case-sensitive: write SpeedManagerKey1"},
         {"a key under another table", "[GeneralMajor]\nTimePerFrame = \"40\"\n",

@@ -127,14 +127,14 @@ void IDDatabase::load() {
 
 bool IDDatabase::load_file(const std::filesystem::path& path, const Version& version) {
     const auto platform = CurrentPlatform();
-    if (auto error = try_load_file(path, version, database::SectionName(version, platform))) {
+    if (auto error = TryLoadFile(path, version, database::SectionName(version, platform))) {
         Fail(*error, path, version, platform);
     }
     return true;
 }
 
-std::optional<Error> IDDatabase::try_load_file(const std::filesystem::path& path, const Version& version,
-                                               const std::string& sectionName) {
+std::optional<Error> IDDatabase::TryLoadFile(const std::filesystem::path& path, const Version& version,
+                                             const std::string& sectionName) {
     release();
     database::istream_t reader(path);
     if (!reader.is_open()) {

@@ -84,9 +84,10 @@ class IDDatabase {
     bool load_file(const std::filesystem::path& path, const Version& version);
 
     // The same load into the named section, answering with the fault instead of ending the
-    // process. On failure nothing is kept: no table, and no section this instance made.
-    std::optional<database::Error> try_load_file(const std::filesystem::path& path, const Version& version,
-                                                 const std::string& sectionName);
+    // process. On failure nothing is kept: no table, and no section this instance made. Ours, not
+    // the kit's, so named as our own functions are.
+    std::optional<database::Error> TryLoadFile(const std::filesystem::path& path, const Version& version,
+                                               const std::string& sectionName);
 
     // Decodes the records into the mapped table.
     std::optional<database::Error> unpack_file(database::istream_t& reader, const database::header_t& header);

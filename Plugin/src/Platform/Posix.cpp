@@ -1,4 +1,5 @@
 #include "Platform/Platform.h"
+#include "Platform/ModuleName.h"
 #include "Platform/ReadLoop.h"
 
 #include <dlfcn.h>
@@ -326,20 +327,12 @@ std::filesystem::path MainModulePath() {
 }
 
 std::filesystem::path MainModulePath(std::size_t firstBuffer) {
-    // The link's target is read whole: the buffer grows until it fits. The kernel gives it only
-    // while it fits in one page (4096 bytes): a longer path cannot be read at all.
-    std::string buffer(firstBuffer > 0 ? firstBuffer : 1, '\0');
-    for (;;) {
-        ssize_t length = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
-        if (length <= 0) {
-            return {};
-        }
-        if (static_cast<std::size_t>(length) < buffer.size()) {
-            buffer.resize(static_cast<std::size_t>(length));
-            return buffer;
-        }
-        buffer.resize(buffer.size() * 2);
-    }
+    // The kernel gives the link's target only while it fits in one page (4096 bytes): a longer
+    // path cannot be read at all.
+    return ReadModuleName<char>(firstBuffer, [](char* buffer, std::size_t room) -> std::size_t {
+        const ssize_t length = ::readlink("/proc/self/exe", buffer, room);
+        return length > 0 ? static_cast<std::size_t>(length) : 0;
+    });
 }
 
 std::uintptr_t ModuleBase(const std::filesystem::path& path) {

@@ -1,4 +1,5 @@
 #include "Platform/Platform.h"
+#include "Platform/ModuleName.h"
 #include "Platform/ReadLoop.h"
 
 // windows.h comes first: the other headers build on it.
@@ -198,25 +199,13 @@ std::filesystem::path DocumentsFolder() {
 }
 
 namespace {
-// A module's whole file name: the buffer grows until the name fits, so a path longer than
-// MAX_PATH is not cut short. (wine 8 loads no module from a path of MAX_PATH or more, \\?\ or not,
-// so there the growth is reached only from a smaller first buffer.)
+// A module's whole file name, however long: a path longer than MAX_PATH is not cut short. (wine 8
+// loads no module from a path of MAX_PATH or more, \\?\ or not: the growth is held by unit tests
+// against a stand-in for this call.)
 std::wstring ModuleFileName(HMODULE module, std::size_t firstBuffer) {
-    std::wstring buffer(firstBuffer > 0 ? firstBuffer : 1, L'\0');
-    for (;;) {
-        DWORD length = ::GetModuleFileNameW(module, buffer.data(), static_cast<DWORD>(buffer.size()));
-        if (length == 0) {
-            return {};
-        }
-        if (length < buffer.size()) {
-            buffer.resize(length);
-            return buffer;
-        }
-        if (buffer.size() >= 0x10000) {
-            return {}; // beyond any path Windows can hold
-        }
-        buffer.resize(buffer.size() * 2);
-    }
+    return ReadModuleName<wchar_t>(firstBuffer, [module](wchar_t* buffer, std::size_t room) -> std::size_t {
+        return ::GetModuleFileNameW(module, buffer, static_cast<DWORD>(room));
+    });
 }
 } // namespace
 

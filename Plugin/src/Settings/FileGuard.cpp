@@ -252,22 +252,6 @@ class Scan {
     bool inHeader_ = false;
 };
 
-std::string Escaped(std::string_view text) {
-    std::string shown;
-    shown.reserve(text.size());
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '\\') {
-            shown += "\\\\";
-        } else if (byte >= 0x20 && byte < 0x7F) {
-            shown += c;
-        } else {
-            shown += fmt::format("\\x{:02x}", byte);
-        }
-    }
-    return shown;
-}
-
 } // namespace
 
 std::string LargerThanTheBound() {
@@ -285,13 +269,6 @@ std::size_t ScannedDepth(std::string_view text) {
     Scan scan(text, false);
     scan.Run();
     return scan.Deepest();
-}
-
-std::string LogText(std::string_view text) {
-    if (text.size() <= maxShownBytes) {
-        return Escaped(text);
-    }
-    return fmt::format("{}... ({} bytes in all)", Escaped(text.substr(0, maxShownBytes)), text.size());
 }
 
 } // namespace Settings

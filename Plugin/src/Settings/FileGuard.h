@@ -1,6 +1,6 @@
 #pragma once
-// What the settings file must pass before the TOML parser sees it, and how its texts are shown in
-// log lines. Both stand between a file anyone can write and the game's threads.
+// What the settings file must pass before the TOML parser sees it: it stands between a file anyone
+// can write and the game's threads.
 
 #include <cstddef>
 #include <optional>
@@ -52,11 +52,5 @@ std::optional<std::string> GuardRefusal(std::string_view text);
 // The depth that scan gives the whole text, read to its end whatever bound it breaks; the guard
 // refuses a text past maxNesting.
 std::size_t ScannedDepth(std::string_view text);
-
-// File text as a log line shows it: printable ASCII as it is, the backslash and every other byte
-// (line breaks, Unicode line separators and direction marks, look-alikes) escaped, so that one
-// message stays one line; a long text is cut to a bounded prefix followed by its length.
-std::string LogText(std::string_view text);
-inline constexpr std::size_t maxShownBytes = 256;
 
 } // namespace Settings

@@ -10,7 +10,8 @@
 namespace Settings {
 
 template <Type T> struct Key {
-    std::size_t row; // in settingsTable
+    std::size_t row;  // in settingsTable
+    std::size_t slot; // rowSlots[row]: where the store keeps its value
     constexpr const Setting& Row() const { return settingsTable[row]; }
 };
 using BoolKey = Key<Type::Bool>;
@@ -34,7 +35,7 @@ consteval std::size_t RowOf(std::string_view key, Type type) {
 
 // The constant's name is the key.
 #define ZEPHYRUN_SETTING_KEY(type, name)                                                                          \
-    inline constexpr Key<Type::type> name { KeyCheck::RowOf(#name, Type::type) }
+    inline constexpr Key<Type::type> name { KeyCheck::RowOf(#name, Type::type), rowSlots[KeyCheck::RowOf(#name, Type::type)] }
 
 namespace Keys {
 ZEPHYRUN_SETTING_KEY(Bool, EffectShaderForSpeedupOn);

@@ -2,6 +2,7 @@
 #include "Platform/Platform.h"
 #include "Settings/DefaultFile.h"
 #include "Settings/FileGuard.h"
+#include "Settings/LogText.h"
 #include "Settings/Mistakes.h"
 #include "Settings/NumberText.h"
 #include "Settings/Store.h"
@@ -24,7 +25,6 @@
 #include <string>
 #include <system_error>
 #include <type_traits>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -64,20 +64,6 @@ FileState& File() {
     static FileState state;
     return state;
 }
-
-// The row of a key the store holds: the store is made from the table, so every one has its row,
-// and no key stands in two sections.
-const Setting& RowOf(std::string_view key) {
-    static const auto rows = [] {
-        std::unordered_map<std::string_view, const Setting*> byKey;
-        for (const Setting& row : settingsTable) {
-            byKey.emplace(row.key, &row);
-        }
-        return byKey;
-    }();
-    return *rows.at(key);
-}
-
 
 Problem GuardProblem(std::string_view refusal) {
     std::string brief(refusal);
@@ -264,22 +250,21 @@ class Changes {
     Changes(const Values& current, Verdict& verdict, bool reload)
         : current_(current), verdict_(verdict), reload_(reload) {}
 
-    const Section& Current(std::size_t section) const { return current_.sections[section]; }
+    template <Type T> const ValueOf<T>& Current(std::size_t row) const { return current_.AtRow<T>(row); }
     Verdict& TheVerdict() const { return verdict_; }
 
-    template <class T>
-    void Store(Table<T> Section::*table, std::size_t section, const std::string& key, T value, const toml::node& node) {
-        const T& current = (Current(section).*table).find(key)->second;
-        if (Same(current, value)) {
+    template <Type T> void Store(std::size_t row, ValueOf<T> value, const toml::node& node) {
+        if (Same(Current<T>(row), value)) {
             return;
         }
         if (!next_) {
             next_ = std::make_shared<Values>(current_);
         }
-        (next_->sections[section].*table).find(key)->second = std::move(value);
+        next_->AtRow<T>(row) = std::move(value);
         ++verdict_.changed;
+        const std::string_view key = settingsTable[row].key;
         if (reload_ && CopiedAtInitialisation(key)) {
-            verdict_.actLater.push_back(RowOf(key).key);
+            verdict_.actLater.push_back(key);
             verdict_.notes.push_back({static_cast<std::uint32_t>(node.source().begin.line),
                                       static_cast<std::uint32_t>(node.source().begin.column),
                                       fmt::format("{} changed", key), "it acts after the next loading screen", {}});
@@ -307,7 +292,6 @@ class Changes {
 // Where one section's keys are read from and stored to.
 struct SectionLoad {
     Changes& changes;
-    std::size_t index;
     std::string_view name;
     const toml::table* file;
 };
@@ -320,22 +304,24 @@ void Refused(const SectionLoad& at, const FileValue& value, std::string brief, s
                                 std::move(advice), {}});
 }
 
-void ReadBoolSetting(const SectionLoad& at, const std::string& key) {
+void ReadBoolSetting(const SectionLoad& at, std::size_t row) {
+    const std::string_view key = settingsTable[row].key;
     const FileValue value = FileText(at.file, key);
     if (value.text.empty()) {
         return;
     }
     const bool on = value.text == "True" || value.text == "true";
-    at.changes.Store(&Section::bools, at.index, key, on, *value.node);
+    at.changes.Store<Type::Bool>(row, on, *value.node);
     Trace(at.name, key, value.text, on);
 }
 
-void ReadStringSetting(const SectionLoad& at, const std::string& key) {
+void ReadStringSetting(const SectionLoad& at, std::size_t row) {
+    const std::string_view key = settingsTable[row].key;
     const FileValue value = FileText(at.file, key);
     if (value.text.empty()) {
         return;
     }
-    const TextRule& rule = RowOf(key).text;
+    const TextRule& rule = settingsTable[row].text;
     if (!Accepts(rule, value.text)) {
         if (Utility::InfoOn()) {
             Utility::LogInfo(
@@ -346,16 +332,16 @@ void ReadStringSetting(const SectionLoad& at, const std::string& key) {
                 fmt::format("it must be {}; the earlier value stays", rule.documented));
         return;
     }
-    const std::string& current = at.changes.Current(at.index).strings.find(key)->second;
-    if (current != value.text) {
-        at.changes.Store(&Section::strings, at.index, key, std::string(value.text), *value.node);
+    if (at.changes.Current<Type::String>(row) != value.text) {
+        at.changes.Store<Type::String>(row, std::string(value.text), *value.node);
     }
     Trace(at.name, key, value.text, value.text);
 }
 
-template <class T, class Parse>
-void ReadNumberSetting(const SectionLoad& at, Table<T> Section::*table, const std::string& key,
-                       std::string_view typeName, Parse parse) {
+template <Type T, class Parse>
+void ReadNumberSetting(const SectionLoad& at, std::size_t row, std::string_view typeName, Parse parse) {
+    const std::string_view key = settingsTable[row].key;
+    const NumberRule& rule = settingsTable[row].number;
     const FileValue value = FileText(at.file, key);
     const std::string_view text = value.text;
     if (text.empty()) {
@@ -363,7 +349,6 @@ void ReadNumberSetting(const SectionLoad& at, Table<T> Section::*table, const st
     }
     try {
         if (const auto parsed = parse(text)) {
-            const NumberRule& rule = RowOf(key).number;
             if (!Accepts(rule, static_cast<double>(*parsed))) {
                 if (Utility::InfoOn()) {
                     Utility::LogInfo(
@@ -374,8 +359,8 @@ void ReadNumberSetting(const SectionLoad& at, Table<T> Section::*table, const st
                         fmt::format("it must be {}; the earlier value stays", rule.refusal));
                 return;
             }
-            const T number = static_cast<T>(*parsed);
-            at.changes.Store(table, at.index, key, number, *value.node);
+            const auto number = static_cast<ValueOf<T>>(*parsed);
+            at.changes.Store<T>(row, number, *value.node);
             Trace(at.name, key, text, number);
             return;
         }
@@ -386,37 +371,40 @@ void ReadNumberSetting(const SectionLoad& at, Table<T> Section::*table, const st
         Utility::LogInfo(fmt::format("can't parse value:{} to {} in Category:{}, SettingName:{}",
                                      LogText(text), typeName, at.name, key));
     }
-    const std::string_view words = RowOf(key).number.documented;
+    const std::string_view words = rule.documented;
     Refused(at, value, fmt::format("{} \"{}\" is not a number", key, LogText(text)),
             fmt::format("write {}{}{}; the earlier value stays", typeName == "int" ? "a whole number" : "a number",
                         words.empty() ? (typeName == "int" ? "" : " such as 1.5") : ", ", words));
 }
 
-void ReadIntSetting(const SectionLoad& at, const std::string& key) {
-    ReadNumberSetting(at, &Section::ints, key, "int", ParseIntText);
-}
-
-void ReadFloatSetting(const SectionLoad& at, const std::string& key) {
-    ReadNumberSetting(at, &Section::floats, key, "float", ParseFloatText);
+void ReadSetting(const SectionLoad& at, std::size_t row) {
+    switch (settingsTable[row].type) {
+    case Type::Bool:
+        ReadBoolSetting(at, row);
+        break;
+    case Type::String:
+        ReadStringSetting(at, row);
+        break;
+    case Type::Int:
+        ReadNumberSetting<Type::Int>(at, row, "int", ParseIntText);
+        break;
+    case Type::Float:
+        ReadNumberSetting<Type::Float>(at, row, "float", ParseFloatText);
+        break;
+    }
 }
 
 void ReadKeys(Verdict& verdict, bool reload) {
     // Built apart from the values in force and swapped in whole: readers never wait for the file.
     Changes changes(Published(), verdict, reload);
-    for (std::size_t i = 0; i < settingSections.size(); ++i) {
-        const SectionLoad at{changes, i, settingSections[i], FileSection(settingSections[i])};
-        const Section& current = changes.Current(i);
-        for (const auto& entry : current.bools) {
-            ReadBoolSetting(at, entry.first);
-        }
-        for (const auto& entry : current.strings) {
-            ReadStringSetting(at, entry.first);
-        }
-        for (const auto& entry : current.ints) {
-            ReadIntSetting(at, entry.first);
-        }
-        for (const auto& entry : current.floats) {
-            ReadFloatSetting(at, entry.first);
+    for (const std::string_view section : settingSections) {
+        const SectionLoad at{changes, section, FileSection(section)};
+        for (const Type type : {Type::Bool, Type::String, Type::Int, Type::Float}) {
+            for (std::size_t row = 0; row < std::size(settingsTable); ++row) {
+                if (settingsTable[row].section == section && settingsTable[row].type == type) {
+                    ReadSetting(at, row);
+                }
+            }
         }
     }
     if (auto next = changes.Take()) {

@@ -1,7 +1,8 @@
 #include "Settings/Mistakes.h"
 
-#include "Settings/FileGuard.h"
+#include "Settings/DefaultFile.h"
 #include "Settings/Keys.h"
+#include "Settings/LogText.h"
 #include "Settings/Names.h"
 
 #include <fmt/format.h>
@@ -308,7 +309,19 @@ std::size_t Distance(std::string_view a, std::string_view b) {
     return row[b.size()];
 }
 
-// The setting whose name is nearest to the key (a slip of up to three letters), or null.
+// Where the default file sets the key: the order in which a player's file lists the settings.
+std::size_t PlaceInDefaultFile(std::string_view key) {
+    const std::string_view text = DefaultFileText();
+    for (std::size_t at = text.find(key); at != std::string_view::npos; at = text.find(key, at + 1)) {
+        if ((at == 0 || text[at - 1] == '\n') && text.substr(at + key.size(), 2) == " =") {
+            return at;
+        }
+    }
+    return std::string_view::npos;
+}
+
+// The setting whose name is nearest to the key (a slip of up to three letters), or null. Of names
+// equally near ("SpeedManagerKey" to both keys), the one the default file lists first.
 const Setting* NearestSetting(std::string_view key) {
     const Setting* best = nullptr;
     std::size_t bestDistance = 4;
@@ -318,7 +331,8 @@ const Setting* NearestSetting(std::string_view key) {
     }
     for (const Setting& row : settingsTable) {
         const std::size_t d = Distance(key, row.key);
-        if (d < bestDistance) {
+        if (d < bestDistance ||
+            (best && d == bestDistance && PlaceInDefaultFile(row.key) < PlaceInDefaultFile(best->key))) {
             best = &row;
             bestDistance = d;
         }

@@ -1,6 +1,8 @@
 #pragma once
 // The names the accessors decode, for them and for the advice on a file that misspells one.
 
+#include "Settings/Settings.h"
+
 #include <array>
 #include <cstdint>
 #include <string_view>
@@ -9,14 +11,14 @@
 namespace Settings {
 
 inline constexpr std::array<std::pair<std::string_view, std::int32_t>, 8> controllerButtonNames{{
-    {"A", 276},
-    {"B", 277},
-    {"X", 278},
-    {"Y", 279},
-    {"LB", 274},
-    {"RB", 275},
-    {"LT", 280},
-    {"RT", 281},
+    {"A", ButtonCodes::A},
+    {"B", ButtonCodes::B},
+    {"X", ButtonCodes::X},
+    {"Y", ButtonCodes::Y},
+    {"LB", ButtonCodes::LB},
+    {"RB", ButtonCodes::RB},
+    {"LT", ButtonCodes::LT},
+    {"RT", ButtonCodes::RT},
 }};
 
 inline constexpr std::array<std::pair<std::string_view, std::uint8_t>, 3> modifierKeyNames{{

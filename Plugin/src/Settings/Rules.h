@@ -23,6 +23,16 @@ constexpr bool Accepts(const NumberRule& rule, double value) {
     return value >= rule.low && value <= rule.high;
 }
 
+// A rule for the rows of one number type: a float row takes no rule for whole numbers (whose words
+// would say no range of the float's), nor a whole-number row a float's. A row given the other type's
+// rule does not compile.
+struct IntRule {
+    NumberRule number;
+};
+struct FloatRule {
+    NumberRule number;
+};
+
 // A text is stored when it has at most maxLength bytes, each of them allowed (any, without a test).
 struct TextRule {
     bool (*allowed)(char) = nullptr;
@@ -59,17 +69,18 @@ inline constexpr double maxJumpFactor = 1e18f;
 // rates, which count passes, still make sense.
 inline constexpr double maxTimePerFrame = 1000;
 
-inline constexpr NumberRule threshold{minThreshold, largest, "a finite number, 0.01 or more", "0.01 or more"};
-inline constexpr NumberRule downRate{0.0, maxDownRate, "from 0 to 0.98", "0 to 0.98"};
-inline constexpr NumberRule cap{0.0, maxCap, "from 0 to 1e6", "0 to 1e6"};
-inline constexpr NumberRule upRate{0.0, maxUpRate, "from 0 to 10", "0 to 10"};
-inline constexpr NumberRule notNegative{0.0, largest, "a finite number, 0 or more", "0 or more"};
-inline constexpr NumberRule jumpFactor{-maxJumpFactor, maxJumpFactor, "from -1e18 to 1e18", "-1e18 to 1e18"};
+inline constexpr FloatRule threshold{
+    {minThreshold, largest, "a finite number, 0.01 or more", "0.01 or more"}};
+inline constexpr FloatRule downRate{{0.0, maxDownRate, "from 0 to 0.98", "0 to 0.98"}};
+inline constexpr FloatRule cap{{0.0, maxCap, "from 0 to 1e6", "0 to 1e6"}};
+inline constexpr FloatRule upRate{{0.0, maxUpRate, "from 0 to 10", "0 to 10"}};
+inline constexpr FloatRule notNegative{{0.0, largest, "a finite number, 0 or more", "0 or more"}};
+inline constexpr FloatRule jumpFactor{{-maxJumpFactor, maxJumpFactor, "from -1e18 to 1e18", "-1e18 to 1e18"}};
 // Negative values are replaced by the frame loop itself.
-inline constexpr NumberRule frameTime{-largest, maxTimePerFrame, "at most 1000", "at most 1000"};
+inline constexpr IntRule frameTime{{-largest, maxTimePerFrame, "at most 1000", "at most 1000"}};
 // Every 32-bit number the reader takes: what the value does at any size is harmless.
-inline constexpr NumberRule anyWholeNumber{std::numeric_limits<std::int32_t>::min(),
-                                           std::numeric_limits<std::int32_t>::max(), "a whole number", ""};
+inline constexpr IntRule anyWholeNumber{{std::numeric_limits<std::int32_t>::min(),
+                                         std::numeric_limits<std::int32_t>::max(), "a whole number", ""}};
 
 // Texts that go into console commands, accepted only in the forms the commands are made for: the
 // console splits a line at ";" and line breaks, a quote would end a quoted argument early, and any

@@ -58,14 +58,27 @@ void LoadFromText(std::string_view text) noexcept;
 // For test hosts only: the next load counts as the game's start again (no earlier load, no retry).
 void ForgetLoads() noexcept;
 
-// Decoding accessors, of the values in force or of a snapshot a caller already holds.
-std::string GetEffectShaderFormIDForSpeedUp(const Snapshot& values = Snapshot());
-std::int32_t GetControllerButtonCode(const Snapshot& values = Snapshot()); // gamepad button code, 0 when unbound
-std::uint8_t GetSpeedManagerKey1Code(const Snapshot& values = Snapshot()); // virtual-key code, 0 when unbound
+// The gamepad button codes GetControllerButtonCode decodes ControllerButton to (0: unbound).
+namespace ButtonCodes {
+inline constexpr std::int32_t LB = 274;
+inline constexpr std::int32_t RB = 275;
+inline constexpr std::int32_t A = 276;
+inline constexpr std::int32_t B = 277;
+inline constexpr std::int32_t X = 278;
+inline constexpr std::int32_t Y = 279;
+inline constexpr std::int32_t LT = 280;
+inline constexpr std::int32_t RT = 281;
+} // namespace ButtonCodes
+
+// Decoding accessors, of the snapshot the caller holds (a pass takes one and hands it down: a
+// forgotten one does not compile).
+std::string GetEffectShaderFormIDForSpeedUp(const Snapshot& values);
+std::int32_t GetControllerButtonCode(const Snapshot& values); // gamepad button code, 0 when unbound
+std::uint8_t GetSpeedManagerKey1Code(const Snapshot& values); // virtual-key code, 0 when unbound
 // Shift, Ctrl or Alt virtual-key code, 0 when none.
-std::uint8_t GetSpeedManagerKey2Code(const Snapshot& values = Snapshot());
-bool GetEffectShaderForSpeedupOn(const Snapshot& values = Snapshot());
-double GetSprintPowerRatio(const Snapshot& values = Snapshot());
-std::int32_t GetLogLevel(const Snapshot& values = Snapshot());
+std::uint8_t GetSpeedManagerKey2Code(const Snapshot& values);
+bool GetEffectShaderForSpeedupOn(const Snapshot& values);
+double GetSprintPowerRatio(const Snapshot& values);
+std::int32_t GetLogLevel(const Snapshot& values);
 
 } // namespace Settings

@@ -9,28 +9,15 @@ namespace Settings {
 
 namespace {
 
-template <class T> const Table<T>& EmptyTable() {
-    static const Table<T> empty;
-    return empty;
+// The value of the row of that section, key and type, or null.
+template <Type T> const ValueOf<T>* Find(const Values& values, std::string_view section, std::string_view key) {
+    const Setting* row = FindSetting(section, key);
+    return row && row->type == T ? &values.AtRow<T>(static_cast<std::size_t>(row - settingsTable)) : nullptr;
 }
 
-template <class T, class Pick>
-T Lookup(const Values& values, std::string_view section, std::string_view key, Pick pick) {
-    const Section* found = values.Find(section);
-    if (!found) {
-        return T{};
-    }
-    const auto& table = pick(*found);
-    const auto it = table.find(key);
-    return it == table.end() ? T{} : it->second;
-}
-
-std::size_t CountOf(std::string_view section, Type type) {
-    std::size_t count = 0;
-    for (const Setting& row : settingsTable) {
-        count += row.section == section && row.type == type ? 1 : 0;
-    }
-    return count;
+template <Type T> ValueOf<T> ValueOrZero(const Values& values, std::string_view section, std::string_view key) {
+    const ValueOf<T>* value = Find<T>(values, section, key);
+    return value ? *value : ValueOf<T>{};
 }
 
 // A default text that is no whole number of its type reads as 0: a unit test holds every default
@@ -59,95 +46,44 @@ Store& TheStore() {
 
 } // namespace
 
-const Section* Values::Find(std::string_view section) const noexcept {
-    for (std::size_t i = 0; i < settingSections.size(); ++i) {
-        if (settingSections[i] == section) {
-            return &sections[i];
-        }
-    }
-    return nullptr;
-}
-
-Section* Values::Find(std::string_view section) noexcept {
-    return const_cast<Section*>(std::as_const(*this).Find(section));
-}
-
 bool Values::GetBool(std::string_view section, std::string_view key) const noexcept {
-    return Lookup<bool>(
-        *this, section, key, [](const Section& s) -> auto& { return s.bools; });
+    return ValueOrZero<Type::Bool>(*this, section, key);
 }
 
 const std::string& Values::GetString(std::string_view section, std::string_view key) const noexcept {
     static const std::string empty;
-    const Section* found = Find(section);
-    if (!found) {
-        return empty;
-    }
-    const auto it = found->strings.find(key);
-    return it == found->strings.end() ? empty : it->second;
+    const std::string* value = Find<Type::String>(*this, section, key);
+    return value ? *value : empty;
 }
 
 std::int32_t Values::GetInt(std::string_view section, std::string_view key) const noexcept {
-    return Lookup<std::int32_t>(
-        *this, section, key, [](const Section& s) -> auto& { return s.ints; });
+    return ValueOrZero<Type::Int>(*this, section, key);
 }
 
 double Values::GetFloat(std::string_view section, std::string_view key) const noexcept {
-    return Lookup<double>(
-        *this, section, key, [](const Section& s) -> auto& { return s.floats; });
-}
-
-void Values::IndexRows() {
-    for (std::size_t row = 0; row < std::size(settingsTable); ++row) {
-        const Setting& setting = settingsTable[row];
-        switch (setting.type) {
-        case Type::Bool:
-            byRow.bools[row] = GetBool(setting.section, setting.key);
-            break;
-        case Type::String:
-            byRow.strings[row] = GetString(setting.section, setting.key);
-            break;
-        case Type::Int:
-            byRow.ints[row] = GetInt(setting.section, setting.key);
-            break;
-        case Type::Float:
-            byRow.floats[row] = GetFloat(setting.section, setting.key);
-            break;
-        }
-    }
+    return ValueOrZero<Type::Float>(*this, section, key);
 }
 
 Values DefaultValues() {
     Values values;
-    for (std::size_t i = 0; i < settingSections.size(); ++i) {
-        Section& section = values.sections[i];
-        // Sized first, then filled in the table's order: the store's tables iterate (and a load reads)
-        // in an order fixed by the table.
-        section.bools.reserve(CountOf(settingSections[i], Type::Bool));
-        section.strings.reserve(CountOf(settingSections[i], Type::String));
-        section.ints.reserve(CountOf(settingSections[i], Type::Int));
-        section.floats.reserve(CountOf(settingSections[i], Type::Float));
-    }
-    for (const Setting& row : settingsTable) {
-        Section& section = *values.Find(row.section);
-        const std::string key(row.key);
-        switch (row.type) {
+    for (std::size_t row = 0; row < std::size(settingsTable); ++row) {
+        const Setting& setting = settingsTable[row];
+        switch (setting.type) {
         case Type::Bool:
-            section.bools.emplace(key, row.defaultText == "true");
+            values.AtRow<Type::Bool>(row) = setting.defaultText == "true";
             break;
         case Type::String:
-            section.strings.emplace(key, std::string(row.defaultText));
+            values.AtRow<Type::String>(row) = std::string(setting.defaultText);
             break;
         case Type::Int:
-            section.ints.emplace(key, DefaultNumber<std::int32_t>(row.defaultText));
+            values.AtRow<Type::Int>(row) = DefaultNumber<std::int32_t>(setting.defaultText);
             break;
         case Type::Float:
             // At double precision: the defaults are the doubles nearest the decimal texts, not widened floats.
-            section.floats.emplace(key, DefaultNumber<double>(row.defaultText));
+            values.AtRow<Type::Float>(row) = DefaultNumber<double>(setting.defaultText);
             break;
         }
     }
-    values.IndexRows();
     return values;
 }
 
@@ -168,7 +104,6 @@ const Values& Published() {
 }
 
 void Publish(std::shared_ptr<Values> values) {
-    values->IndexRows();
     Store& store = TheStore();
     store.published = values;
     // The old set is freed here, after the guard is released, or later by its last reader.
@@ -182,27 +117,19 @@ void ResetToDefaults() {
 }
 
 Table<bool> BoolTable(std::string_view section) {
-    const auto values = Current();
-    const Section* found = values->Find(section);
-    return found ? found->bools : EmptyTable<bool>();
+    return TableOf<Type::Bool>(*Current(), section);
 }
 
 Table<std::string> StringTable(std::string_view section) {
-    const auto values = Current();
-    const Section* found = values->Find(section);
-    return found ? found->strings : EmptyTable<std::string>();
+    return TableOf<Type::String>(*Current(), section);
 }
 
 Table<std::int32_t> IntTable(std::string_view section) {
-    const auto values = Current();
-    const Section* found = values->Find(section);
-    return found ? found->ints : EmptyTable<std::int32_t>();
+    return TableOf<Type::Int>(*Current(), section);
 }
 
 Table<double> FloatTable(std::string_view section) {
-    const auto values = Current();
-    const Section* found = values->Find(section);
-    return found ? found->floats : EmptyTable<double>();
+    return TableOf<Type::Float>(*Current(), section);
 }
 
 bool GetBool(std::string_view section, std::string_view key) {

@@ -55,7 +55,7 @@ std::mutex& LoadMutex();
 // leaves the guard to the readers but for the one swap of each load.
 const Values& Published();
 
-// Indexes a complete new set of values and puts it in force. Only under the load mutex.
+// Puts a complete new set of values in force. Only under the load mutex.
 void Publish(std::shared_ptr<Values> values);
 
 } // namespace Settings

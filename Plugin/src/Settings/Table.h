@@ -1,9 +1,9 @@
 #pragma once
 // The table of settings: every key the plugin knows, with its section, type, default and the rule
-// a file value must meet. The store's defaults, the loader's rules and the key constants are made
-// from it; the default Zephyrun.ini the plugin writes, the README's settings table and the defaults
-// the preview shows are held against it by tests. Adding a setting is one row here (README "For developers"
-// says the rest).
+// a file value must meet. The store (one value per row), its defaults, the load (row by row), the
+// loader's rules and the key constants are made from it; the default Zephyrun.ini the plugin writes,
+// the README's settings table and the defaults the preview shows are held against it by tests.
+// Adding a setting is one row here (README "For developers" says the rest).
 
 #include "Settings/Rules.h"
 
@@ -13,7 +13,7 @@
 
 namespace Settings {
 
-// Also the order in which a load reads them, and the TOML table names of the settings file.
+// The order in which a load reads them, and the TOML table names of the settings file.
 inline constexpr std::array<std::string_view, 3> settingSections{"GeneralMajor", "GeneralMinor", "Debug"};
 
 enum class Type { Bool, String, Int, Float };
@@ -36,45 +36,66 @@ constexpr Setting StringSetting(std::string_view section, std::string_view key, 
     return {section, key, Type::String, defaultText, {}, rule};
 }
 constexpr Setting IntSetting(std::string_view section, std::string_view key, std::string_view defaultText,
-                             const NumberRule& rule) {
-    return {section, key, Type::Int, defaultText, rule, {}};
+                             const IntRule& rule) {
+    return {section, key, Type::Int, defaultText, rule.number, {}};
 }
 constexpr Setting FloatSetting(std::string_view section, std::string_view key, std::string_view defaultText,
-                               const NumberRule& rule) {
-    return {section, key, Type::Float, defaultText, rule, {}};
+                               const FloatRule& rule) {
+    return {section, key, Type::Float, defaultText, rule.number, {}};
 }
 
 inline constexpr std::string_view majorSection = settingSections[0];
 inline constexpr std::string_view minorSection = settingSections[1];
 inline constexpr std::string_view debugSection = settingSections[2];
 
-// In the order of the store's tables: a load reads each section's keys by type in the order its
-// tables hold them.
+// A load reads each section's rows by type (bools, texts, whole numbers, floats), and the rows of
+// one type in the order they stand here: moving a row moves its log lines. (The rows keep the
+// order in which earlier versions happened to read them, so that the log reads as it did; the
+// README and the default file list them as a player reads them.)
 inline constexpr Setting settingsTable[] = {
-    BoolSetting(majorSection, "EffectShaderForSpeedupOn", "true"),
     BoolSetting(majorSection, "EsmNotLoadCheckOn", "false"),
-    StringSetting(majorSection, "SpeedManagerKey1", "T", Rules::anyText),
-    StringSetting(majorSection, "SpeedManagerKey2", "T", Rules::anyText),
+    BoolSetting(majorSection, "EffectShaderForSpeedupOn", "true"),
     StringSetting(majorSection, "EffectShaderFormIDForSpeedUp", "000ef400", Rules::formID),
+    StringSetting(majorSection, "SpeedManagerKey2", "T", Rules::anyText),
     StringSetting(majorSection, "ControllerButton", "RB", Rules::anyText),
+    StringSetting(majorSection, "SpeedManagerKey1", "T", Rules::anyText),
     IntSetting(majorSection, "SlidingBonusCount", "20", Rules::anyWholeNumber),
-    FloatSetting(majorSection, "MultiplierMinThreshold", "0.1", Rules::threshold),
-    FloatSetting(majorSection, "MultiplierMaxThreshold", "400.0", Rules::cap),
-    FloatSetting(majorSection, "MultiplierDownRate", "0.8", Rules::downRate),
-    FloatSetting(majorSection, "MultiplierUpRate", "1.05", Rules::upRate),
-    FloatSetting(majorSection, "FallspeedMultiplierMinThreshold", "0.1", Rules::threshold),
-    FloatSetting(majorSection, "FallspeedMultiplierMaxThreshold", "75.0", Rules::cap),
-    FloatSetting(majorSection, "FallspeedMultiplierDownRate", "0.9", Rules::downRate),
-    FloatSetting(majorSection, "FallspeedMultiplierUpRate", "1.05", Rules::upRate),
-    FloatSetting(majorSection, "CrouchPowerRatio", "2.0", Rules::jumpFactor),
     FloatSetting(majorSection, "SprintPowerRatio", "0.7", Rules::notNegative),
+    FloatSetting(majorSection, "CrouchPowerRatio", "2.0", Rules::jumpFactor),
+    FloatSetting(majorSection, "FallspeedMultiplierUpRate", "1.05", Rules::upRate),
     FloatSetting(majorSection, "FirstJumpMultiplier", "3.0", Rules::jumpFactor),
+    FloatSetting(majorSection, "FallspeedMultiplierDownRate", "0.9", Rules::downRate),
+    FloatSetting(majorSection, "FallspeedMultiplierMaxThreshold", "75.0", Rules::cap),
+    FloatSetting(majorSection, "FallspeedMultiplierMinThreshold", "0.1", Rules::threshold),
+    FloatSetting(majorSection, "MultiplierUpRate", "1.05", Rules::upRate),
+    FloatSetting(majorSection, "MultiplierDownRate", "0.8", Rules::downRate),
+    FloatSetting(majorSection, "MultiplierMaxThreshold", "400.0", Rules::cap),
+    FloatSetting(majorSection, "MultiplierMinThreshold", "0.1", Rules::threshold),
+    BoolSetting(minorSection, "SettingsNoticeOn", "true"),
     BoolSetting(minorSection, "FxWwiseEffectOn", "true"),
     StringSetting(minorSection, "FxWwiseEffectID", "OBJ_MQ104B_Computer_Repair", Rules::soundName),
-    BoolSetting(minorSection, "SettingsNoticeOn", "true"),
     IntSetting(minorSection, "TimePerFrame", "50", Rules::frameTime),
     IntSetting(debugSection, "LogLevel", "0", Rules::anyWholeNumber),
 };
+
+// How many rows have the type: the store keeps one value of that type for each.
+constexpr std::size_t CountOf(Type type) {
+    std::size_t count = 0;
+    for (const Setting& row : settingsTable) {
+        count += row.type == type ? 1 : 0;
+    }
+    return count;
+}
+
+// Where the store keeps each row's value: its place among the rows of its type.
+inline constexpr auto rowSlots = [] {
+    std::array<std::size_t, std::size(settingsTable)> slots{};
+    std::array<std::size_t, 4> next{};
+    for (std::size_t row = 0; row < std::size(settingsTable); ++row) {
+        slots[row] = next[static_cast<std::size_t>(settingsTable[row].type)]++;
+    }
+    return slots;
+}();
 
 // The row of a key, or null; sections and keys are compared exactly.
 constexpr const Setting* FindSetting(std::string_view section, std::string_view key) {
@@ -94,8 +115,11 @@ constexpr bool EveryRowIsWhole() {
     for (const Setting& row : settingsTable) {
         const bool knownSection = row.section == majorSection || row.section == minorSection || row.section == debugSection;
         // A chosen rule names itself; a number row built without one has no words.
-        const bool chosenRule = IsNumber(row.type) ? !row.number.refusal.empty() && row.number.low <= row.number.high
-                                                   : row.type != Type::String || row.text.maxLength > 0;
+        // A float's rule states its range for people; a whole number's may be any whole number.
+        const bool chosenRule = IsNumber(row.type)
+                                    ? !row.number.refusal.empty() && row.number.low <= row.number.high &&
+                                          (row.type == Type::Int || !row.number.documented.empty())
+                                    : row.type != Type::String || row.text.maxLength > 0;
         if (!knownSection || row.key.empty() || row.defaultText.empty() || !chosenRule) {
             return false;
         }

@@ -22,29 +22,30 @@ bool KeyboardPressed(const Settings::Snapshot& settings) {
 }
 
 bool GamepadPressed(const Settings::Snapshot& settings) {
+    namespace Code = Settings::ButtonCodes;
     const int code = Settings::GetControllerButtonCode(settings);
     std::uint16_t mask = 0;
     switch (code) {
-    case 274:
+    case Code::LB:
         mask = 0x0100;
         break;
-    case 275:
+    case Code::RB:
         mask = 0x0200;
         break;
-    case 276:
+    case Code::A:
         mask = 0x1000;
         break;
-    case 277:
+    case Code::B:
         mask = 0x2000;
         break;
-    case 278:
+    case Code::X:
         mask = 0x4000;
         break;
-    case 279:
+    case Code::Y:
         mask = 0x8000;
         break;
-    case 280:
-    case 281:
+    case Code::LT:
+    case Code::RT:
         break;
     default:
         return false;
@@ -53,10 +54,10 @@ bool GamepadPressed(const Settings::Snapshot& settings) {
     if (Platform::GamepadGetState(0, &pad) != 0) {
         return false;
     }
-    if (code == 280) {
+    if (code == Code::LT) {
         return pad.leftTrigger > triggerThreshold;
     }
-    if (code == 281) {
+    if (code == Code::RT) {
         return pad.rightTrigger > triggerThreshold;
     }
     return (pad.buttons & mask) != 0;
@@ -79,23 +80,48 @@ void PollActivationInput(const Settings::Snapshot& settings) {
         return;
     }
     state.inputCooldown = inputCooldownPolls;
-    state.speedToggled = !state.speedToggled;
-    if (state.speedToggled) {
-        state.managerStarted = false;
-        state.jumpDetected = false;
-    }
+    state.activation.Toggle();
 }
 
 bool IsSpeedManagerActive() {
     const auto& state = State();
-    if (!state.speedToggled) {
+    const ActivationFlags& flags = state.activation;
+    if (!flags.SpeedToggled()) {
         return state.speedRamp.value > 0.0;
     }
-    if (!state.jumpDetected) {
+    if (!flags.JumpDetected()) {
         return true;
     }
-    if (state.managerStarted) {
+    if (flags.ManagerStarted()) {
         return true;
     }
     return state.speedRamp.value > 0.0;
+}
+
+// The cycle, as (speedToggled, managerStarted, jumpDetected): Idle (-, -, -) -> a press -> (on, -, -)
+// -> StartScript begins -> Waiting (on, started, -) -> the first jump -> Speeding (on, -, jumped) ->
+// the bonus dies away -> StopScript ends -> Idle. A press while waiting or speeding switches the
+// toggle off: waiting stops at once, speeding coasts down first (on a jump, Coasting (-, -, jumped)).
+
+void ActivationFlags::Toggle() noexcept {
+    speedToggled_ = !speedToggled_;
+    if (speedToggled_) {
+        managerStarted_ = false;
+        jumpDetected_ = false;
+    }
+}
+
+void ActivationFlags::Begin() noexcept {
+    managerStarted_ = true;
+}
+
+void ActivationFlags::FirstJump() noexcept {
+    jumpDetected_ = true;
+    managerStarted_ = false;
+}
+
+void ActivationFlags::End() noexcept {
+    speedToggled_ = false;
+    managerStarted_ = false;
+    jumpDetected_ = false;
 }

@@ -38,7 +38,7 @@ void MultiplierRamp::Update(double max, double min, double upRate, double downRa
         value = 0.0;
     } else {
         // IsJumping is not asked while switched off.
-        const bool airborne = state.speedToggled && IsJumping(settings);
+        const bool airborne = state.activation.SpeedToggled() && IsJumping(settings);
         value = SpeedManager::RampStep(value, {max, min, upRate, downRate}, airborne,
                                        [&] { return GetInitialSpeedRatio(settings); });
     }

@@ -4,8 +4,8 @@
 
 void SpeedAdjuster(const Settings::Snapshot& settings) {
     auto& state = State();
-    const bool detailed = settings.GetInt(Settings::Keys::LogLevel) == 0;
-    if (!state.jumpDetected) {
+    const bool detailed = Settings::GetLogLevel(settings) == 0;
+    if (!state.activation.JumpDetected()) {
         if (detailed) {
             Utility::LogDebug("SpeedAdjuster: inactive");
         }
@@ -13,9 +13,7 @@ void SpeedAdjuster(const Settings::Snapshot& settings) {
             JumpAssist(settings);
             return;
         }
-        // The first jump of this activation: from now on the speed ramp decides how long it lasts.
-        state.jumpDetected = true;
-        state.managerStarted = false;
+        state.activation.FirstJump();
         Utility::LogTrace("Jumped => true");
         RestoreJumpMult();
         SetActorValueByCommand("jumpMult", "0");

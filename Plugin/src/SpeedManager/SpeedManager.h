@@ -8,7 +8,7 @@
 
 // Each routine below that reads settings reads them from the snapshot it is given: the frame loop
 // takes one per pass and hands it down, so that one pass acts on one load whatever a reload does
-// meanwhile. Called on its own, a routine takes the values in force.
+// meanwhile. The snapshot is no defaulted parameter: a call that forgets it does not compile.
 
 // One ramp: the bonus it adds to (or takes from) an actor value, stepped once per frame.
 struct MultiplierRamp {
@@ -17,17 +17,40 @@ struct MultiplierRamp {
     bool cutLogged = false;
 
     void Update(double max, double min, double upRate, double downRate, std::string_view type, double sign,
-                bool reset, const Settings::Snapshot& settings = Settings::Snapshot());
+                bool reset, const Settings::Snapshot& settings);
     // Hands the player's SPEEDMULT or FALLSPEEDMULT sign x value + base; with cut, never below 0
     // (max: the cap, for the log line).
     void Write(std::string_view type, double sign, double max, bool cut);
 };
 
+// The three flags of the activation cycle (the state machine of Activation.cpp). They change only
+// through the named transitions, all in Activation.cpp, so that every way through the cycle stands
+// in one file; everyone else reads them.
+class ActivationFlags {
+  public:
+    bool SpeedToggled() const noexcept { return speedToggled_; }
+    bool ManagerStarted() const noexcept { return managerStarted_; }
+    bool JumpDetected() const noexcept { return jumpDetected_; }
+
+    // An accepted press: the toggle flips; switched on, a new activation begins with neither of the
+    // other flags, so StartScript starts it on this very frame.
+    void Toggle() noexcept;
+    // StartScript started the manager script: the activation waits for its first jump.
+    void Begin() noexcept;
+    // The first jump of the activation: from now on the speed ramp decides how long it lasts.
+    void FirstJump() noexcept;
+    // StopScript's stop: every flag clear.
+    void End() noexcept;
+
+  private:
+    bool speedToggled_ = false;
+    bool managerStarted_ = false;
+    bool jumpDetected_ = false;
+};
+
 // The speed manager's one process-wide state; used only on the worker thread.
 struct SpeedManagerState {
-    bool speedToggled = false;
-    bool managerStarted = false;
-    bool jumpDetected = false;
+    ActivationFlags activation;
     int inputCooldown = 0;
     int slidingBonusCounter = 0;
     int cachedSlidingBonusCount = 20;
@@ -55,27 +78,27 @@ SpeedManagerState& State();
 
 // Initialisation, data-file check and movement predicates.
 // (A missing handle runs InitOnce again from the predicates, with the settings they were given.)
-void InitOnce(const Settings::Snapshot& settings = Settings::Snapshot());
-void EsmNotLoadCheck(const Settings::Snapshot& settings = Settings::Snapshot());
-bool IsJumping(const Settings::Snapshot& settings = Settings::Snapshot());
-bool IsSliding(const Settings::Snapshot& settings = Settings::Snapshot());
-bool IsSprinting(const Settings::Snapshot& settings = Settings::Snapshot());
-bool IsSneaking(const Settings::Snapshot& settings = Settings::Snapshot());
+void InitOnce(const Settings::Snapshot& settings);
+void EsmNotLoadCheck(const Settings::Snapshot& settings);
+bool IsJumping(const Settings::Snapshot& settings);
+bool IsSliding(const Settings::Snapshot& settings);
+bool IsSprinting(const Settings::Snapshot& settings);
+bool IsSneaking(const Settings::Snapshot& settings);
 
 // Ramp start ratio.
-double GetInitialSpeedRatio(const Settings::Snapshot& settings = Settings::Snapshot());
+double GetInitialSpeedRatio(const Settings::Snapshot& settings);
 
 // Jump assist and the jumpMult command routines.
 void SetActorValueByCommand(std::string_view name, std::string_view value);
 void RestoreJumpMult();
-void DamageJumpMult(const Settings::Snapshot& settings = Settings::Snapshot());
+void DamageJumpMult(const Settings::Snapshot& settings);
 void ResetJumpMult();
-void JumpAssist(const Settings::Snapshot& settings = Settings::Snapshot());
+void JumpAssist(const Settings::Snapshot& settings);
 
-void SpeedAdjuster(const Settings::Snapshot& settings = Settings::Snapshot());
-void StartScript(const Settings::Snapshot& settings = Settings::Snapshot());
-void StopScript(const Settings::Snapshot& settings = Settings::Snapshot());
+void SpeedAdjuster(const Settings::Snapshot& settings);
+void StartScript(const Settings::Snapshot& settings);
+void StopScript(const Settings::Snapshot& settings);
 
 // Activation.
-void PollActivationInput(const Settings::Snapshot& settings = Settings::Snapshot());
+void PollActivationInput(const Settings::Snapshot& settings);
 bool IsSpeedManagerActive();

@@ -8,13 +8,12 @@
 
 void StartScript(const Settings::Snapshot& settings) {
     auto& state = State();
-    if (state.managerStarted || state.jumpDetected) {
+    if (state.activation.ManagerStarted() || state.activation.JumpDetected()) {
         return;
     }
     Utility::LogDebug("SpeedManagerSFSE:StartScript");
     Utility::ExecuteCommand("cgf \"zzZephyrun.StartManager\"", Utility::ConsoleLabel);
-    state.managerStarted = true;
-    state.jumpDetected = false;
+    state.activation.Begin();
     // A speed-up says once that it cut a value, even one that starts while the last still coasts.
     state.speedRamp.cutLogged = false;
     state.fallSpeedRamp.cutLogged = false;
@@ -37,14 +36,13 @@ void StopScript(const Settings::Snapshot& settings) {
     auto& state = State();
     // An activation that ended by coasting has only jumpDetected left set; it still owes the stop
     // steps, or FALLSPEEDMULT and the effect shader would stay changed.
-    if (!state.speedToggled && !state.managerStarted && !state.jumpDetected) {
+    const ActivationFlags& flags = state.activation;
+    if (!flags.SpeedToggled() && !flags.ManagerStarted() && !flags.JumpDetected()) {
         return;
     }
     Utility::LogDebug("SpeedManagerSFSE:StopScript");
     Utility::ExecuteCommand("cgf \"zzZephyrun.StopManager\"", Utility::ConsoleLabel);
-    state.speedToggled = false;
-    state.managerStarted = false;
-    state.jumpDetected = false;
+    state.activation.End();
     RestoreJumpMult();
     SetActorValueByCommand("jumpMult", "0");
     state.speedRamp.Update(0.0, 0.0, 0.0, 0.0, "SPEEDMULT", 1.0, true, settings);

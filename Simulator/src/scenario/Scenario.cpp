@@ -12,17 +12,21 @@
 
 namespace Sim {
 
+namespace ScenarioParsing {
+const std::vector<const char*> headerKeys = {"name",     "description",     "platform",     "ini",
+                                             "ini_file", "ini_start",       "frames",       "end_after_stop", "end_not_before", "timeout",
+                                             "strict_console", "stress_menu_events", "builds", "address_library",
+                                             "host",     "game",            "frame",        "expect",
+                                             "settings_cases", "running_game", "folders"};
+} // namespace ScenarioParsing
+
 namespace {
 
 using namespace ScenarioParsing;
 
 Scenario Parse(const toml::table& root, const std::string& source) {
     Reader reader(source);
-    reader.CheckKeys(root,
-                     {"name", "description", "platform", "ini", "ini_file", "ini_start", "frames", "end_after_stop", "end_not_before", "timeout", "strict_console",
-                      "stress_menu_events", "builds", "address_library", "host", "game", "frame", "expect",
-                      "settings_cases", "running_game", "folders"},
-                     "the scenario header");
+    reader.CheckKeys(root, headerKeys, "the scenario header");
     Scenario scenario;
     scenario.sourcePath = source;
     ParseHeader(reader, root, scenario);
@@ -67,6 +71,23 @@ Scenario LoadScenarioText(const std::string& text, const std::string& sourceName
     } catch (const toml::parse_error& error) {
         throw ParseError(sourceName, error);
     }
+}
+
+std::vector<TableKeys> ScenarioKeys() {
+    const auto of = [](const std::vector<const char*>& keys) { return std::vector<std::string>(keys.begin(), keys.end()); };
+    return {{"the scenario header", of(headerKeys)},
+            {"[folders]", of(foldersKeys)},
+            {"[address_library]", of(addressLibraryKeys)},
+            {"[host]", of(hostKeys)},
+            {"[game]", of(gameKeys)},
+            {"[running_game]", of(runningGameKeys)},
+            {"[[frame]]", of(frameStateKeys)},
+            {"[[frame]]", of(FrameExpectKeys())},
+            {"a write", of(writeKeys)},
+            {"[expect]", of(runExpectKeys)},
+            {"[expect]", of(OutputExpectKeys())},
+            {"[expect.version_record]", of(versionRecordKeys)},
+            {"[settings_cases]", of(settingsCasesKeys)}};
 }
 
 } // namespace Sim

@@ -237,6 +237,14 @@ struct Scenario {
 Scenario LoadScenarioFile(const std::string& path);
 Scenario LoadScenarioText(const std::string& text, const std::string& sourceName);
 
+// Every key the format allows, by the table that allows it ("[host]", "[[frame]]", ...), as the
+// reader checks them: the reference in Simulator/README.md names each one (a unit test holds it).
+struct TableKeys {
+    std::string table;
+    std::vector<std::string> keys;
+};
+std::vector<TableKeys> ScenarioKeys();
+
 // Names used in scenarios.
 std::optional<int> VirtualKeyFromName(const std::string& name);
 std::string VirtualKeyName(int vk);

@@ -16,6 +16,8 @@ const std::vector<const char*>& FrameExpectKeys() {
     return keys;
 }
 
+const std::vector<const char*> writeKeys = {"av", "value"};
+
 namespace {
 
 // `NAME VALUE` (or `NAME=VALUE`); the value may be "nan".
@@ -47,7 +49,7 @@ ActorValueWrite ParseWriteText(const Reader& reader, const toml::node& node, con
 ActorValueWrite ParseWrite(const Reader& reader, const toml::node& node) {
     ActorValueWrite write;
     if (const toml::table* table = node.as_table()) {
-        reader.CheckKeys(*table, {"av", "value"}, "a write");
+        reader.CheckKeys(*table, writeKeys, "a write");
         const toml::node* av = table->get("av");
         const toml::node* value = table->get("value");
         if (!av || !value) {

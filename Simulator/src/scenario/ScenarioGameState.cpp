@@ -3,6 +3,7 @@
 #include "ScenarioParsing.h"
 
 #include <sstream>
+#include <utility>
 
 namespace Sim::ScenarioParsing {
 
@@ -27,6 +28,10 @@ const std::vector<const char*> frameStateKeys = {"at",
                                                  "ini_folder",
                                                  "ini_fifo",
                                                  "ini_held"};
+
+const std::vector<const char*> gameKeys = {"player",        "menu_manager", "menus_open", "globals_absent",
+                                           "globals_wrong_type", "speedmult", "fallspeedmult", "jump_mult",
+                                           "menu_manager_moves", "ini_held"};
 
 namespace {
 
@@ -80,14 +85,22 @@ struct Step {
 
     FrameState& Current() { return timeline.current; }
 
-    // Each carried field: remember the value before the entry, to put back after a range.
+    // A field set from this frame on, until a later frame changes it; a ranged entry puts it back
+    // after its range.
     template <typename Member, typename Value> void Carry(Member member, Value value) {
-        auto before = timeline.current.*member;
-        timeline.current.*member = value;
         if (entry.ranged) {
-            timeline.reverts.emplace(entry.to + 1,
-                                     [member, before](FrameState& s, Frame&) { s.*member = before; });
+            HoldFor(member, std::move(value), entry.to - entry.at + 1);
+        } else {
+            timeline.current.*member = std::move(value);
         }
+    }
+
+    // A field set for `frames` frames from this one, then put back as it was before: a key that
+    // holds a state for a while, ranged entry or not, is one call of this.
+    template <typename Member, typename Value> void HoldFor(Member member, Value value, int frames) {
+        auto before = timeline.current.*member;
+        timeline.current.*member = std::move(value);
+        timeline.reverts.emplace(entry.at + frames, [member, before](FrameState& s, Frame&) { s.*member = before; });
     }
 };
 
@@ -218,10 +231,7 @@ FrameState ParseGame(const Reader& reader, const toml::table& root, Scenario& sc
         return initial;
     }
     const toml::table& t = reader.Table(*n, "[game] is a table");
-    reader.CheckKeys(t,
-                     {"player", "menu_manager", "menus_open", "globals_absent", "globals_wrong_type",
-                      "speedmult", "fallspeedmult", "jump_mult", "menu_manager_moves", "ini_held"},
-                     "[game]");
+    reader.CheckKeys(t, gameKeys, "[game]");
     reader.Read(t, "menu_manager_moves", scenario.menuManagerMoves);
     reader.Read(t, "player", initial.player);
     reader.Read(t, "menu_manager", initial.menuManager);

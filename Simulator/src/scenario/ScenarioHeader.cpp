@@ -11,6 +11,13 @@ namespace fs = std::filesystem;
 
 namespace Sim::ScenarioParsing {
 
+const std::vector<const char*> foldersKeys = {"game",        "documents",        "game_padding",
+                                              "documents_padding", "log_blocked", "plugins_read_only"};
+const std::vector<const char*> addressLibraryKeys = {"fault", "missing_id"};
+const std::vector<const char*> hostKeys = {"withhold", "newer", "refuse_listener", "null_interface", "messages",
+                                           "plugin_handle"};
+const std::vector<const char*> runningGameKeys = {"holds_sections", "look_at"};
+
 namespace {
 
 void ParseName(const Reader& reader, const toml::table& root, Scenario& scenario) {
@@ -186,9 +193,7 @@ void ParseFolders(const Reader& reader, const toml::table& root, Scenario& scena
         return;
     }
     const toml::table& t = reader.Table(*node, "[folders] is a table");
-    reader.CheckKeys(t, {"game", "documents", "game_padding", "documents_padding", "log_blocked",
-                         "plugins_read_only"},
-                    "[folders]");
+    reader.CheckKeys(t, foldersKeys, "[folders]");
     scenario.gameFolderNamed = ParseFolder(reader, t, "game", scenario.gameFolder);
     ParseFolder(reader, t, "documents", scenario.documentsFolder);
     if (t.contains("game_padding") && !scenario.gameFolderNamed) {
@@ -209,7 +214,7 @@ void ParseAddressLibrary(const Reader& reader, const toml::table& root, Scenario
         return;
     }
     const toml::table& t = reader.Table(*n, "[address_library] is a table");
-    reader.CheckKeys(t, {"fault", "missing_id"}, "[address_library]");
+    reader.CheckKeys(t, addressLibraryKeys, "[address_library]");
     if (auto* f = t.get("fault")) {
         ParseFault(reader, *f, scenario);
     }
@@ -225,8 +230,7 @@ void ParseHost(const Reader& reader, const toml::table& root, Scenario& scenario
         return;
     }
     const toml::table& t = reader.Table(*n, "[host] is a table");
-    reader.CheckKeys(
-        t, {"withhold", "newer", "refuse_listener", "null_interface", "messages", "plugin_handle"}, "[host]");
+    reader.CheckKeys(t, hostKeys, "[host]");
     reader.Read(t, "withhold", scenario.withheld);
     reader.Read(t, "newer", scenario.newer);
     reader.Read(t, "refuse_listener", scenario.refuseListener);
@@ -241,7 +245,7 @@ void ParseRunningGame(const Reader& reader, const toml::table& root, Scenario& s
         return;
     }
     const toml::table& t = reader.Table(*n, "[running_game] is a table");
-    reader.CheckKeys(t, {"holds_sections", "look_at"}, "[running_game]");
+    reader.CheckKeys(t, runningGameKeys, "[running_game]");
     RunningGameSetup game;
     reader.Read(t, "holds_sections", game.holdsSections);
     if (auto* v = t.get("look_at")) {

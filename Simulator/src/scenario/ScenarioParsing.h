@@ -89,12 +89,23 @@ class Reader {
 std::set<int> ParseKeys(const Reader& reader, const toml::node& node, const char* what = "hold");
 std::string LibraryFaultNames(); // "none, missing-file, ..."
 
-// The keys of a [[frame]] that set the state of the game, and those that expect something of it
-// (the output keys among them).
+// The keys each table allows, beside the reader of that table; ScenarioKeys (Scenario.h) lists them
+// all. The keys of a [[frame]] that set the state of the game, and those that expect something of
+// it (the output keys among them).
 extern const std::vector<const char*> frameStateKeys;
 const std::vector<const char*>& FrameExpectKeys();
 // The keys of the output a [[frame]] and [expect] alike expect (OutputExpect).
 const std::vector<const char*>& OutputExpectKeys();
+extern const std::vector<const char*> headerKeys;
+extern const std::vector<const char*> foldersKeys;
+extern const std::vector<const char*> addressLibraryKeys;
+extern const std::vector<const char*> hostKeys;
+extern const std::vector<const char*> runningGameKeys;
+extern const std::vector<const char*> gameKeys;
+extern const std::vector<const char*> writeKeys;         // of a write written as a table
+extern const std::vector<const char*> runExpectKeys;     // besides the output keys
+extern const std::vector<const char*> versionRecordKeys;
+extern const std::vector<const char*> settingsCasesKeys;
 
 // Files fed one by one as the settings file, each read by a pause-menu opening. They are spliced in
 // at frame `at`: case i opens the pause menu on frame at + 2i (the reload) and closes it on the next.

@@ -5,6 +5,14 @@
 
 namespace Sim::ScenarioParsing {
 
+const std::vector<const char*> runExpectKeys = {"load",      "reject",  "exit_code", "outcome",
+                                                "stdout",    "report",  "queried",   "listeners",
+                                                "sinks",     "balanced_strings", "log_first", "log_levels",
+                                                "sleeps",    "version_record",   "settings_file"};
+const std::vector<const char*> versionRecordKeys = {"layout",  "plugin_version", "name",
+                                                    "author",  "compatible",     "address_independence",
+                                                    "structure_independence",    "minimum_host"};
+
 namespace {
 
 // A packed version: the number itself, or its text "1.14.74.0".
@@ -35,10 +43,7 @@ void ParseRecordNumber(const Reader& reader, const toml::table& table, const cha
 
 VersionExpect ParseVersionExpect(const Reader& reader, const toml::node& node) {
     const toml::table& table = reader.Table(node, "[expect.version_record] is a table");
-    reader.CheckKeys(table,
-                     {"layout", "plugin_version", "name", "author", "compatible", "address_independence",
-                      "structure_independence", "minimum_host"},
-                     "[expect.version_record]");
+    reader.CheckKeys(table, versionRecordKeys, "[expect.version_record]");
     VersionExpect expect;
     ParseRecordNumber(reader, table, "layout", expect.layout, false);
     ParseRecordNumber(reader, table, "plugin_version", expect.pluginVersion, true);
@@ -126,9 +131,7 @@ void ParseRunExpect(const Reader& reader, const toml::table& root, RunExpect& ex
     }
     const toml::table& table = reader.Table(*node, "[expect] is a table");
     std::vector<const char*> allowed = OutputExpectKeys();
-    allowed.insert(allowed.end(), {"load", "reject", "exit_code", "outcome", "stdout", "report", "queried",
-                                   "listeners", "sinks", "balanced_strings", "log_first", "log_levels",
-                                   "sleeps", "version_record", "settings_file"});
+    allowed.insert(allowed.end(), runExpectKeys.begin(), runExpectKeys.end());
     reader.CheckKeys(table, allowed, "[expect]");
     Load(reader, table, expect);
     Ending(reader, table, expect);

@@ -9,6 +9,9 @@ namespace fs = std::filesystem;
 
 namespace Sim::ScenarioParsing {
 
+const std::vector<const char*> settingsCasesKeys = {"list", "root", "select", "suffix", "at", "on_reload",
+                                                    "after_reload"};
+
 namespace {
 
 // Where the list and its cases are, and which of the listed files are taken.
@@ -100,8 +103,7 @@ std::optional<SettingsCases> ParseSettingsCases(const Reader& reader, const toml
         return std::nullopt;
     }
     const toml::table& table = reader.Table(*node, "[settings_cases] is a table");
-    reader.CheckKeys(table, {"list", "root", "select", "suffix", "at", "on_reload", "after_reload"},
-                     "[settings_cases]");
+    reader.CheckKeys(table, settingsCasesKeys, "[settings_cases]");
     Listing listing = ParseListing(reader, *node, table);
     SettingsCases cases;
     ParseFirstFrame(reader, *node, table, scenario, cases);

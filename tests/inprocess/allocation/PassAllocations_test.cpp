@@ -173,9 +173,14 @@ void Hold(Phase phase) {
                              {"SPSlidingState", phase == Phase::WaitingSliding ? 1.0f : 0.0f}};
     Sim::Game::ApplyFrame(frame);
     auto& state = State();
-    state.speedToggled = true;
-    state.managerStarted = !speeding;
-    state.jumpDetected = speeding;
+    // Switched on and begun, or past the first jump.
+    state.activation.End();
+    state.activation.Toggle();
+    if (speeding) {
+        state.activation.FirstJump();
+    } else {
+        state.activation.Begin();
+    }
     state.inputCooldown = 0;
     state.slidingBonusCounter = 0;
     state.speedRamp.value = speeding ? 400.0 : 0.0;
@@ -185,9 +190,9 @@ void Hold(Phase phase) {
 bool StillIn(Phase phase) {
     const auto& state = State();
     if (phase == Phase::SpeedingInTheAir || phase == Phase::SpeedingOnTheGround) {
-        return state.jumpDetected && state.speedRamp.value > 0.0;
+        return state.activation.JumpDetected() && state.speedRamp.value > 0.0;
     }
-    return !state.jumpDetected && state.managerStarted;
+    return !state.activation.JumpDetected() && state.activation.ManagerStarted();
 }
 
 void Pass() {
@@ -251,7 +256,7 @@ TEST(GameplayPassSettings, AReloadDuringThePassActsOnTheNextPass) {
     Pass();
     ASSERT_EQ(duringNextWrite, nullptr) << "the pass wrote no actor value";
     const auto& state = State();
-    ASSERT_TRUE(state.jumpDetected);
+    ASSERT_TRUE(state.activation.JumpDetected());
     EXPECT_EQ(state.speedRamp.value, 0.5 * 400.0);
     EXPECT_EQ(state.fallSpeedRamp.value, 0.5 * 75.0);
     // The next pass reads the new load: a fresh jump shows its ratio.
