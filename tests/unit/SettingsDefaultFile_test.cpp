@@ -1,6 +1,7 @@
 // The settings file the plugin writes at a game start that finds nothing at the path: the
 // documented file byte for byte, whole or not at all, never over anything that stands there, once
 // however many starts race for it, and one log line when it cannot be written.
+#include "GameFolder.h"
 #include "Platform/Platform.h"
 #include "Settings/DefaultFile.h"
 #include "Settings/Settings.h"
@@ -47,21 +48,6 @@ std::string ReadBytes(const fs::path& path) {
     return text.str();
 }
 
-class CaptureSink : public spdlog::sinks::base_sink<std::mutex> {
-  public:
-    std::vector<std::string> Take() {
-        std::lock_guard lock(mutex_);
-        return std::exchange(lines_, {});
-    }
-
-  protected:
-    void sink_it_(const spdlog::details::log_msg& msg) override { lines_.emplace_back(msg.payload.data(), msg.payload.size()); }
-    void flush_() override {}
-
-  private:
-    std::vector<std::string> lines_;
-};
-
 std::size_t CountOf(const std::vector<std::string>& lines, const std::string& start) {
     return static_cast<std::size_t>(
         std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(start, 0) == 0; }));
@@ -101,32 +87,8 @@ std::vector<std::string> NamedLikeTheFile(const fs::path& folder) {
 }
 
 // A game folder of its own as the current directory, the log captured, and the next load a game's start.
-class SettingsDefaultFile : public ::testing::Test {
+class SettingsDefaultFile : public InGameFolder {
   protected:
-    void SetUp() override {
-        previous_ = fs::current_path();
-        std::random_device random;
-        game_ = fs::temp_directory_path() / ("zephyrun-default-file-" + std::to_string(random()));
-        fs::create_directories(game_ / "Data/SFSE/Plugins");
-        fs::current_path(game_);
-        logger_ = spdlog::default_logger();
-        sink_ = std::make_shared<CaptureSink>();
-        spdlog::set_default_logger(std::make_shared<spdlog::logger>("default file test", sink_));
-        Settings::ResetToDefaults();
-        Settings::ForgetLoads();
-        logLevel = 0;
-    }
-
-    void TearDown() override {
-        Settings::ResetToDefaults();
-        Settings::ForgetLoads();
-        logLevel = 0;
-        spdlog::set_default_logger(logger_);
-        fs::current_path(previous_);
-        std::error_code ignored;
-        fs::remove_all(game_, ignored);
-    }
-
     // A game start: the lines of its load.
     std::vector<std::string> Start() {
         Settings::ForgetLoads();
@@ -134,17 +96,10 @@ class SettingsDefaultFile : public ::testing::Test {
     }
 
     std::vector<std::string> Pause() {
-        sink_->Take();
+        log_->Take();
         Settings::Load();
-        return sink_->Take();
+        return log_->Take();
     }
-
-    fs::path game_;
-    std::shared_ptr<CaptureSink> sink_;
-
-  private:
-    fs::path previous_;
-    std::shared_ptr<spdlog::logger> logger_;
 };
 
 TEST_F(SettingsDefaultFile, IsTheDocumentedFileByteForByte) {
@@ -333,7 +288,7 @@ TEST_F(SettingsDefaultFile, RacingGameStartsMakeOneWholeFile) {
         for (int i = 0; i < 4; ++i) {
             const pid_t child = fork();
             if (child == 0) {
-                spdlog::set_default_logger(std::make_shared<spdlog::logger>("child", std::make_shared<CaptureSink>()));
+                const CapturedLog quiet("child");
                 Settings::ForgetLoads();
                 Settings::Load();
                 _exit(Settings::GetInt("Debug", "LogLevel") == 1 ? 0 : 1);

@@ -1,5 +1,6 @@
 // The guard in front of the TOML parser: the trees the parser would build are never deeper than its
 // scan says, and the shapes that cost the parser more than their size are bounded.
+#include "GameFolder.h"
 #include "Settings/FileGuard.h"
 #include "TomlShapes.h"
 #include "Settings/Settings.h"
@@ -242,18 +243,6 @@ TEST(SettingsFileGuard, ShapesThatCostMoreThanTheirSizeAreBounded) {
     }
 }
 
-// Keeps the text of every line the default logger writes.
-class CaptureSink : public spdlog::sinks::base_sink<std::mutex> {
-  public:
-    std::vector<std::string> lines;
-
-  protected:
-    void sink_it_(const spdlog::details::log_msg& msg) override {
-        lines.emplace_back(msg.payload.data(), msg.payload.size());
-    }
-    void flush_() override {}
-};
-
 // Refused like a file that is not valid TOML: the reason on the log's exception line, the notice
 // after it, and nothing of the file in force.
 TEST(SettingsFileGuard, ARefusedFileIsLoggedAndLeftUnused) {
@@ -262,9 +251,7 @@ TEST(SettingsFileGuard, ARefusedFileIsLoggedAndLeftUnused) {
         "of this file will not be reflected. _ Please correct ini file according to the error message. _ If "
         "you are unsure, please re-download the file for this mod or otherwise restore it to its original "
         "state.";
-    const auto previous = spdlog::default_logger();
-    const auto sink = std::make_shared<CaptureSink>();
-    spdlog::set_default_logger(std::make_shared<spdlog::logger>("guard test", sink));
+    CapturedLog log("guard test");
     const std::string head = "[Debug]\nLogLevel = \"1\"\n[GeneralMinor]\nTimePerFrame = \"40\"\n";
     for (const CostCase& c : CostCases()) {
         if (!c.refusal) {
@@ -272,16 +259,15 @@ TEST(SettingsFileGuard, ARefusedFileIsLoggedAndLeftUnused) {
         }
         SCOPED_TRACE(c.name);
         Settings::LoadFromText("[Debug]\nLogLevel = \"1\"\n[GeneralMinor]\nTimePerFrame = \"30\"\n");
-        sink->lines.clear();
+        log.Take();
         Settings::LoadFromText(head + c.text);
-        EXPECT_NE(std::find(sink->lines.begin(), sink->lines.end(),
-                            "Zephyrun: Exception: " + *c.refusal + "\n" + notice),
-                  sink->lines.end());
+        const std::vector<std::string> lines = log.Take();
+        EXPECT_NE(std::find(lines.begin(), lines.end(), "Zephyrun: Exception: " + *c.refusal + "\n" + notice),
+                  lines.end());
         EXPECT_EQ(Settings::GetInt("GeneralMinor", "TimePerFrame"), 30);
     }
     Settings::ResetToDefaults();
     logLevel = 0;
-    spdlog::set_default_logger(previous);
 }
 
 } // namespace

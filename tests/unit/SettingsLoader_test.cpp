@@ -1,4 +1,5 @@
 #include "AllocationCount.h"
+#include "GameFolder.h"
 #include "TomlShapes.h"
 #include "Settings/Settings.h"
 #include "Settings/Store.h"
@@ -64,24 +65,6 @@ template <class Work> void RunOnStack(std::size_t bytes, Work work) {
     pthread_attr_destroy(&attributes);
 #endif
 }
-
-// Keeps the text of every line the default logger writes.
-class CaptureSink : public spdlog::sinks::base_sink<std::mutex> {
-  public:
-    std::vector<std::string> Take() {
-        std::lock_guard lock(mutex_);
-        return std::exchange(lines_, {});
-    }
-
-  protected:
-    void sink_it_(const spdlog::details::log_msg& msg) override {
-        lines_.emplace_back(msg.payload.data(), msg.payload.size());
-    }
-    void flush_() override {}
-
-  private:
-    std::vector<std::string> lines_;
-};
 
 const std::string pathText = "Data/SFSE/Plugins/Zephyrun.ini";
 const std::string pathLine = "Zephyrun: path=" + pathText;
@@ -151,33 +134,10 @@ std::vector<std::string> Sorted(std::vector<std::string> lines) {
     return lines;
 }
 
-// Each test runs in a fresh current directory of its own, with the log captured and the store at
-// its defaults.
-class SettingsLoad : public ::testing::Test {
+// Each test runs in a fresh game folder of its own, with the log captured and the store at its
+// defaults.
+class SettingsLoad : public InGameFolder {
   protected:
-    void SetUp() override {
-        previousDirectory_ = fs::current_path();
-        std::random_device random;
-        directory_ = fs::temp_directory_path() / ("zephyrun-settings-" + std::to_string(random()));
-        fs::create_directories(directory_ / "Data/SFSE/Plugins");
-        fs::current_path(directory_);
-        previousLogger_ = spdlog::default_logger();
-        sink_ = std::make_shared<CaptureSink>();
-        spdlog::set_default_logger(std::make_shared<spdlog::logger>("settings test", sink_));
-        Settings::ResetToDefaults();
-        Settings::ForgetLoads();
-        logLevel = 0;
-    }
-
-    void TearDown() override {
-        Settings::ResetToDefaults();
-        logLevel = 0;
-        spdlog::set_default_logger(previousLogger_);
-        fs::current_path(previousDirectory_);
-        std::error_code ignored;
-        fs::remove_all(directory_, ignored);
-    }
-
     static void WriteIni(const std::string& text) {
         std::ofstream file(pathText, std::ios::binary | std::ios::trunc);
         file << text;
@@ -192,23 +152,17 @@ class SettingsLoad : public ::testing::Test {
     // The lines of the load as the loader's own steps write them; the verdict's lines that follow
     // them ("Zephyrun.ini:...") are kept apart in verdict_.
     std::vector<std::string> LoadAgain() {
-        sink_->Take();
+        log_->Take();
         Settings::Load();
         std::vector<std::string> lines;
         verdict_.clear();
-        for (std::string& line : sink_->Take()) {
+        for (std::string& line : log_->Take()) {
             (line.rfind("Zephyrun.ini:", 0) == 0 ? verdict_ : lines).push_back(std::move(line));
         }
         return lines;
     }
 
     std::vector<std::string> verdict_;
-    std::shared_ptr<CaptureSink> sink_;
-
-  private:
-    fs::path previousDirectory_;
-    fs::path directory_;
-    std::shared_ptr<spdlog::logger> previousLogger_;
 };
 
 struct LoadCase {
@@ -718,11 +672,11 @@ TEST_F(SettingsLoad, LinesALevelDropsAreNotBuilt) {
     const auto allocations = [&](std::int32_t level) {
         Settings::ResetToDefaults();
         logLevel = level;
-        sink_->Take();
+        log_->Take();
         const std::size_t before = AllocationCount::ThisThread();
         Settings::LoadFromText(file);
         const std::size_t count = AllocationCount::ThisThread() - before;
-        const auto lines = sink_->Take();
+        const auto lines = log_->Take();
         const auto own = std::count_if(lines.begin(), lines.end(),
                                        [](const std::string& line) { return line.rfind("Zephyrun.ini:", 0) != 0; });
         return std::pair{count, static_cast<std::size_t>(own)};
