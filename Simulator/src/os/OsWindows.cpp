@@ -13,6 +13,7 @@
 #include <cstring>
 #include <cwchar>
 #include <map>
+#include <mutex>
 
 namespace Sim::Os {
 
@@ -302,16 +303,29 @@ ChildResult RunChild(const std::string& executable, const std::vector<std::strin
     for (const auto& argument : arguments) {
         commandLine += L" " + Quoted(Wide(argument));
     }
+    // A child inherits every inheritable handle the parent holds as it starts: runs started by
+    // threads at once would each take the others' output files too, and keep them open after
+    // those ended (a later run of that name then cannot make them). One start at a time, each
+    // with only its own two handles open.
+    static std::mutex starting;
+    std::unique_lock lock(starting);
     HANDLE out = CreateOutputFile(stdoutPath);
     HANDLE err = CreateOutputFile(stderrPath);
     if (out == INVALID_HANDLE_VALUE || err == INVALID_HANDLE_VALUE) {
         result.detail = "cannot create the output files: " + LastError();
+        if (out != INVALID_HANDLE_VALUE) {
+            ::CloseHandle(out);
+        }
+        if (err != INVALID_HANDLE_VALUE) {
+            ::CloseHandle(err);
+        }
         return result;
     }
     PROCESS_INFORMATION process{};
     const bool started = StartProcess(exe, commandLine, directory, out, err, process);
     ::CloseHandle(out);
     ::CloseHandle(err);
+    lock.unlock();
     if (!started) {
         result.detail = "CreateProcessW: " + LastError();
         return result;
