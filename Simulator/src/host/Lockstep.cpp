@@ -39,6 +39,21 @@ Shared& State() {
     static Shared shared;
     return shared;
 }
+
+// The other side of the lockstep usually answers within a few microseconds: asked again with the
+// processor handed on in between, it is met without the blocking wait, which under wine costs
+// round trips to the wine server that every run of the machine shares.
+template <class Ready> bool AnsweredSoon(std::unique_lock<std::mutex>& lock, Ready ready) {
+    for (int look = 0; look < 200; ++look) {
+        if (ready()) {
+            return true;
+        }
+        lock.unlock();
+        std::this_thread::yield();
+        lock.lock();
+    }
+    return ready();
+}
 } // namespace
 
 void Start(double timeoutSeconds) {
@@ -51,7 +66,8 @@ void Start(double timeoutSeconds) {
 std::optional<std::uint32_t> WaitForSleep(int count) {
     Shared& s = State();
     std::unique_lock lock(s.mutex);
-    if (!s.changed.wait_for(lock, s.timeout, [&] { return s.sleeps >= count; })) {
+    const auto slept = [&] { return s.sleeps >= count; };
+    if (!AnsweredSoon(lock, slept) && !s.changed.wait_for(lock, s.timeout, slept)) {
         return std::nullopt;
     }
     return s.arguments[static_cast<std::size_t>(count - 1)];
@@ -103,7 +119,10 @@ void OnSleep(std::uint32_t milliseconds) {
     s.arguments.push_back(milliseconds);
     s.changed.notify_all();
     // The worker has no time-out of its own: the run's process ends while it waits here.
-    s.changed.wait(lock, [&] { return s.released >= mine; });
+    const auto released = [&] { return s.released >= mine; };
+    if (!AnsweredSoon(lock, released)) {
+        s.changed.wait(lock, released);
+    }
 }
 
 std::int16_t OnGetKeyState(int virtualKey) {
