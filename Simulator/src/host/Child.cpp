@@ -28,8 +28,6 @@ namespace Sim {
 namespace {
 
 const char* const SettingsPath = "Data/SFSE/Plugins/Zephyrun.ini";
-// The file a link at the settings path leads to (`ini_start = "link"`).
-const char* const LinkedSettingsPath = "Data/SFSE/Plugins/Zephyrun-linked.ini";
 
 // The plugin's log, read after every frame for the lines written since the last read.
 class LogTail {
@@ -285,11 +283,11 @@ class Run {
             fs::create_directory(SettingsPath, placed);
             break;
         case Scenario::IniStart::Link:
-            WriteText(LinkedSettingsPath, scenario_.ini.value_or(""));
-            fs::create_symlink(fs::path(LinkedSettingsPath).filename(), SettingsPath, placed);
+            WriteText(fs::path("Data/SFSE/Plugins") / Scenario::linkedIni, scenario_.ini.value_or(""));
+            fs::create_symlink(Scenario::linkedIni, SettingsPath, placed);
             break;
         case Scenario::IniStart::DanglingLink:
-            fs::create_symlink("nothing.ini", SettingsPath, placed);
+            fs::create_symlink(Scenario::danglingTarget, SettingsPath, placed);
             break;
         }
         if (placed) {

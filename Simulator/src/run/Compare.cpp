@@ -476,12 +476,12 @@ void CheckSettingsPath(const RunResult& result, std::vector<std::string>& failur
             expected = "the folder";
             break;
         case Scenario::IniStart::Link:
-            as = seen.kind == "link" && seen.linkTarget == "Zephyrun-linked.ini" && seen.bytes == s.ini.value_or("");
-            expected = "the link to Zephyrun-linked.ini and its file, byte for byte";
+            as = seen.kind == "link" && seen.linkTarget == Scenario::linkedIni && seen.bytes == s.ini.value_or("");
+            expected = std::string("the link to ") + Scenario::linkedIni + " and its file, byte for byte";
             break;
         case Scenario::IniStart::DanglingLink:
-            as = seen.kind == "link" && seen.linkTarget == "nothing.ini" && !seen.linkLeadsSomewhere;
-            expected = "the link to nothing.ini, leading nowhere";
+            as = seen.kind == "link" && seen.linkTarget == Scenario::danglingTarget && !seen.linkLeadsSomewhere;
+            expected = std::string("the link to ") + Scenario::danglingTarget + ", leading nowhere";
             break;
         }
     }

@@ -188,6 +188,9 @@ struct Scenario {
     // Something else than a file at the settings path at start (`ini_start`).
     enum class IniStart { AsIni, Folder, Link, DanglingLink };
     IniStart iniStart = IniStart::AsIni;
+    // Where those links lead, beside the settings path: the host makes them, the runner checks them.
+    static constexpr const char* linkedIni = "Zephyrun-linked.ini";
+    static constexpr const char* danglingTarget = "nothing.ini";
     int frameCount = 10;
     double timeoutSeconds = 10.0;
     bool strictConsole = false;
