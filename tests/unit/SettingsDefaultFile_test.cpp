@@ -226,7 +226,7 @@ TEST_F(SettingsDefaultFile, AFolderThatRefusesNewFilesKeepsNoneOfIt) {
         logLevel = 0;
         const std::vector<std::string> lines = Start();
         fs::current_path(game_);
-        ExpectNoFileWritten(game, lines, probe.detail);
+        ExpectNoFileWritten(game, lines, Settings::WriteFailureWords(probe));
         EXPECT_EQ(NamedLikeTheFile(plugins), std::vector<std::string>{});
     }
     if (tried == 0) {

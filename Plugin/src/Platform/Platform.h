@@ -63,10 +63,15 @@ FileRead ReadSmallFile(const std::filesystem::path& path, std::size_t maxBytes);
 // Creates a file where nothing is, whole or not at all: the bytes go to a new file beside the path,
 // which is then moved there by a move that never replaces what stands at the path (a file, a folder,
 // a link, or the file of another process that won the same race). The file beside is gone after.
+// Every status but Written and Exists means nothing was written.
 enum class FileWriteStatus {
-    Written, // the path holds the bytes
-    Exists,  // something already stood at the path: left as it was
-    Failed,  // nothing was written; `detail` says why in plain words
+    Written,      // the path holds the bytes
+    Exists,       // something already stood at the path: left as it was
+    Denied,       // the user may not make a file in the folder
+    ReadOnlyDisk, // the folder is on a disk that takes no writes
+    DiskFull,
+    NoFolder,     // the folder does not exist
+    Failed,       // anything else; `detail` has the system's words
 };
 struct FileWrite {
     FileWriteStatus status = FileWriteStatus::Failed;

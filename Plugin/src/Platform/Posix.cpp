@@ -254,15 +254,15 @@ FileWrite WriteFailure(int error) {
     switch (error) {
     case EACCES:
     case EPERM:
-        return {FileWriteStatus::Failed, "access denied"};
+        return {FileWriteStatus::Denied, {}};
     case EROFS:
-        return {FileWriteStatus::Failed, "the folder is on a read-only disk"};
+        return {FileWriteStatus::ReadOnlyDisk, {}};
     case ENOSPC:
     case EDQUOT:
-        return {FileWriteStatus::Failed, "the disk is full"};
+        return {FileWriteStatus::DiskFull, {}};
     case ENOENT:
     case ENOTDIR:
-        return {FileWriteStatus::Failed, "the folder does not exist"};
+        return {FileWriteStatus::NoFolder, {}};
     default:
         return {FileWriteStatus::Failed, std::strerror(error)};
     }

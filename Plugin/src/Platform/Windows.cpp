@@ -131,14 +131,14 @@ namespace {
 FileWrite WriteFailure(DWORD error) {
     switch (error) {
     case ERROR_ACCESS_DENIED:
-        return {FileWriteStatus::Failed, "access denied"};
+        return {FileWriteStatus::Denied, {}};
     case ERROR_WRITE_PROTECT:
-        return {FileWriteStatus::Failed, "the folder is on a read-only disk"};
+        return {FileWriteStatus::ReadOnlyDisk, {}};
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
-        return {FileWriteStatus::Failed, "the disk is full"};
+        return {FileWriteStatus::DiskFull, {}};
     case ERROR_PATH_NOT_FOUND:
-        return {FileWriteStatus::Failed, "the folder does not exist"};
+        return {FileWriteStatus::NoFolder, {}};
     default:
         return {FileWriteStatus::Failed, "Windows error " + std::to_string(error)};
     }

@@ -13,6 +13,22 @@ std::string_view DefaultFileText() {
     return defaultFileText;
 }
 
+std::string WriteFailureWords(const Platform::FileWrite& written) {
+    using Platform::FileWriteStatus;
+    switch (written.status) {
+    case FileWriteStatus::Denied:
+        return "access denied";
+    case FileWriteStatus::ReadOnlyDisk:
+        return "the folder is on a read-only disk";
+    case FileWriteStatus::DiskFull:
+        return "the disk is full";
+    case FileWriteStatus::NoFolder:
+        return "the folder does not exist";
+    default:
+        return written.detail;
+    }
+}
+
 bool WriteDefaultFile(const std::filesystem::path& path, std::string_view pathText) {
     const Platform::FileWrite written = Platform::WriteNewFile(path, DefaultFileText());
     switch (written.status) {
@@ -23,12 +39,12 @@ bool WriteDefaultFile(const std::filesystem::path& path, std::string_view pathTe
         return true;
     case Platform::FileWriteStatus::Exists:
         return true;
-    case Platform::FileWriteStatus::Failed:
+    default:
         break;
     }
     Utility::LogInfo(fmt::format("{}: no settings file was found, and the default one could not be written at {} "
                                  "({}): the defaults apply",
-                                 PluginName, pathText, written.detail));
+                                 PluginName, pathText, WriteFailureWords(written)));
     return false;
 }
 

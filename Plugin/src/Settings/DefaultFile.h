@@ -3,12 +3,18 @@
 // built in byte for byte (every setting, its default and its rule's words). The mod's archive carries
 // no settings file, so no update of the mod replaces one a player has edited.
 
+#include "Platform/Platform.h"
+
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 namespace Settings {
 
 std::string_view DefaultFileText();
+
+// Why a write made nothing, in the log's plain words.
+std::string WriteFailureWords(const Platform::FileWrite& written);
 
 // Writes the default file at the path, whole or not at all and never over anything that stands
 // there; one log line tells a file written or a write that failed. True when the path may now hold
