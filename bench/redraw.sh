@@ -28,7 +28,7 @@ for build in "${builds[@]}"; do
     source "$root/scripts/wine.sh"
     export WINEDEBUG=-all WINEPREFIX="$root/build/windows/wineprefix" LC_ALL=C.UTF-8
     [ -n "$holding" ] || { zephyrun_wine_hold; holding=1; }
-    sim=(wine "$root/build/windows/Simulator/zephyrun-sim.exe")
+    sim=("$zephyrun_wine" "$root/build/windows/Simulator/zephyrun-sim.exe")
   else
     sim=("$root/build/native/Simulator/zephyrun-sim")
   fi

@@ -42,7 +42,9 @@ if(WIN32 AND CMAKE_CROSSCOMPILING)
   # wine turns a file name outside ASCII into the Unix name in the locale's character set: under
   # the C locale of a bare machine it has none, and every such folder name fails. UTF-8 always
   # exists (C.UTF-8) and leaves the ANSI code page at wine's default; the code-page tests set their own.
-  set(ZEPHYRUN_WINE_ENVIRONMENT WINEDEBUG=-all LC_ALL=C.UTF-8)
+  set(ZEPHYRUN_WINE_ENVIRONMENT WINEDEBUG=-all LC_ALL=C.UTF-8 ZEPHYRUN_WINE_PROGRAM=${WINE_PROGRAM})
+  # Every wine start of the tests goes through this: it starts wine without address randomisation.
+  set(ZEPHYRUN_WINE ${PROJECT_SOURCE_DIR}/scripts/wine-run.sh)
   set(CMAKE_CROSSCOMPILING_EMULATOR
-      ${CMAKE_COMMAND} -E env ${ZEPHYRUN_WINE_ENVIRONMENT} WINEPREFIX=${ZEPHYRUN_WINEPREFIX} ${WINE_PROGRAM})
+      ${CMAKE_COMMAND} -E env ${ZEPHYRUN_WINE_ENVIRONMENT} WINEPREFIX=${ZEPHYRUN_WINEPREFIX} ${ZEPHYRUN_WINE})
 endif()

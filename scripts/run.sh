@@ -32,6 +32,7 @@ fi
 cd "$root"
 source scripts/prerequisites.sh
 source scripts/progress.sh
+source scripts/wine.sh
 zephyrun_install_prerequisites
 
 build() {
@@ -72,10 +73,10 @@ else
   export WINEDEBUG=-all LC_ALL=C.UTF-8 WINEPREFIX="$PWD/build/windows/wineprefix"
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
     echo "=== making the wine prefix (once)"
-    wineboot -i >/dev/null 2>&1 || true
+    "$zephyrun_wine" wineboot -i >/dev/null 2>&1 || true
     wineserver -w || true
   fi
-  sim=(wine build/windows/Simulator/zephyrun-sim.exe)
+  sim=("$zephyrun_wine" build/windows/Simulator/zephyrun-sim.exe)
   # The Windows program writes CR LF and wine's drive Z: paths; show Linux lines and paths.
   plain() { perl -pe 's/\r$//; s{Z:([\\\/][^\s"]*)}{(my $p = $1) =~ tr|\\|/|; $p}ge'; }
 fi

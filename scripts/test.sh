@@ -19,7 +19,7 @@ for preset in "${presets[@]}"; do
   if [ "$preset" = windows ]; then
     # One wine prefix per build folder, made before the tests start so that they do not race for it.
     export WINEDEBUG=-all WINEPREFIX="$PWD/build/windows/wineprefix"
-    [ -f "$WINEPREFIX/system.reg" ] || { echo "=== making the wine prefix"; wineboot -i >/dev/null 2>&1 || true; wineserver -w || true; }
+    [ -f "$WINEPREFIX/system.reg" ] || { echo "=== making the wine prefix"; "$zephyrun_wine" wineboot -i >/dev/null 2>&1 || true; wineserver -w || true; }
     zephyrun_wine_hold
   fi
   echo "=== $preset: tests"

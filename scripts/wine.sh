@@ -9,6 +9,9 @@
 # Its input is a pipe of this shell's: closing it (or this shell ending) ends the program, and the
 # server and the helpers end after it as they do after any last program.
 
+# wine without address randomisation (see wine-run.sh): every wine start of ours goes through it.
+zephyrun_wine=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/wine-run.sh
+
 # Whether a program of this prefix runs whose command line holds the text given.
 zephyrun_wine_running() {
   local process line
@@ -25,7 +28,7 @@ zephyrun_wine_running() {
 
 zephyrun_wine_hold() {
   # In the locale the tests run in (see cmake/Dependencies.cmake).
-  coproc ZEPHYRUN_WINE_HOLDER { LC_ALL=C.UTF-8 exec wine cmd /c "set /p ignored=" >/dev/null 2>&1; }
+  coproc ZEPHYRUN_WINE_HOLDER { LC_ALL=C.UTF-8 exec "$zephyrun_wine" cmd /c "set /p ignored=" >/dev/null 2>&1; }
   local attempt
   for attempt in $(seq 60); do
     zephyrun_wine_running 'cmd.exe /c set /p ignored=' && break
@@ -41,7 +44,7 @@ zephyrun_wine_hold() {
       sleep 2
       zephyrun_wine_running 'explorer.exe /desktop' && return 0
     fi
-    LC_ALL=C.UTF-8 wine rundll32 user32.dll,GetDesktopWindow </dev/null >/dev/null 2>&1 || true
+    LC_ALL=C.UTF-8 "$zephyrun_wine" rundll32 user32.dll,GetDesktopWindow </dev/null >/dev/null 2>&1 || true
   done
   echo "=== warning: wine's desktop did not stay up before the tests" >&2
 }
