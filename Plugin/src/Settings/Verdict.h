@@ -22,8 +22,12 @@ struct Problem {
     std::string parser;       // the TOML parser's own words, where it said any
 };
 
+// A load words at most this many problems: the log and the notice say how many more there are.
+inline constexpr std::size_t maxWordedProblems = 30;
+
 struct Verdict {
-    std::vector<Problem> problems;
+    std::vector<Problem> problems; // the worded ones, at most maxWordedProblems
+    std::size_t unworded = 0;      // the problems past the bound: counted, never worded
     // Worth knowing, not wrong: nothing at the path, a change that acts later.
     std::vector<Problem> notes;
     bool fileUsed = false; // the file's values were read (it was read and is valid TOML)
@@ -32,6 +36,17 @@ struct Verdict {
     std::size_t ignored = 0;
     // Settings whose change acts only after the next loading screen, by key.
     std::vector<std::string_view> actLater;
+
+    // Whether the next problem is to be worded; past the bound it is only counted, so its words (and
+    // the nearest names they take) are never made.
+    bool Wants() {
+        if (problems.size() < maxWordedProblems) {
+            return true;
+        }
+        ++unworded;
+        return false;
+    }
+    std::size_t ProblemCount() const { return problems.size() + unworded; }
 };
 
 // "Zephyrun.ini:12:17: words", "Zephyrun.ini:12: words" or "Zephyrun.ini: words": one line,
