@@ -8,29 +8,46 @@
 #include <array>
 #include <cstddef>
 #include <string_view>
+#include <utility>
 
 std::atomic<std::int32_t> logLevel{0};
 
 namespace Utility {
 
-void Notification(std::string_view message) {
+namespace {
+thread_local std::vector<HeldLine>* heldLines = nullptr;
+
+void Write(int gate, std::string_view message) {
+    if (heldLines) {
+        heldLines->push_back({gate, std::string(message)});
+        return;
+    }
     // One source location for every plugin message, whichever part sent it.
     SPDLOG_INFO("{}", message);
+}
+} // namespace
+
+std::vector<HeldLine>* HoldLines(std::vector<HeldLine>* lines) {
+    return std::exchange(heldLines, lines);
+}
+
+void Notification(std::string_view message) {
+    Write(2, message);
 }
 
 void LogInfo(std::string_view message) {
     if (InfoOn()) {
-        Notification(message);
+        Write(2, message);
     }
 }
 void LogDebug(std::string_view message) {
     if (DebugOn()) {
-        Notification(message);
+        Write(1, message);
     }
 }
 void LogTrace(std::string_view message) {
     if (TraceOn()) {
-        Notification(message);
+        Write(0, message);
     }
 }
 

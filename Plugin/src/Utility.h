@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Game/GameHost.h"
 
@@ -18,6 +19,15 @@ void Notification(std::string_view message);
 void LogInfo(std::string_view message);  // written while logLevel <= 2
 void LogDebug(std::string_view message); // written while logLevel <= 1
 void LogTrace(std::string_view message); // written while logLevel <= 0
+
+// Lines held back on this thread instead of written: a settings load holds its lines until it knows
+// whether they are news. Each keeps the gate it passed (2 info, 1 debug, 0 trace).
+struct HeldLine {
+    int gate = 2;
+    std::string text;
+};
+// Starts holding into `lines` (null stops); returns what was held into before.
+std::vector<HeldLine>* HoldLines(std::vector<HeldLine>* lines);
 
 // Whether a line of that gate would be written now: a line that costs work to build is built only then.
 inline bool InfoOn() {

@@ -117,7 +117,7 @@ TEST_F(SettingsDefaultFile, AFirstStartWritesItAndLoadsIt) {
     EXPECT_EQ(CountOf(lines, writtenLine), 1u);
     // Read on the same load: its values and its quieter log are in force at once.
     EXPECT_EQ(CountOf(lines, "Zephyrun: Category:Debug, SettingName:LogLevel, ConfigFileValue:1, Settings:1"), 1u);
-    EXPECT_EQ(lines.back(), "Zephyrun.ini: loaded: 8 values changed, 0 refused, 0 ignored");
+    EXPECT_EQ(lines.back(), "Zephyrun.ini: loaded: 1 value changed, 0 refused, 0 ignored");
     EXPECT_EQ(logLevel.load(), 1);
     EXPECT_EQ(Settings::GetInt("Debug", "LogLevel"), 1);
     EXPECT_EQ(Settings::GetString("GeneralMajor", "ControllerButton"), "RB");

@@ -3,6 +3,7 @@
 #include "TomlShapes.h"
 #include "Settings/Settings.h"
 #include "Settings/Store.h"
+#include "Settings/Verdict.h"
 #include "Utility.h"
 
 #include <gtest/gtest.h>
@@ -147,6 +148,13 @@ class SettingsLoad : public InGameFolder {
     std::vector<std::string> LoadText(const std::string& text) {
         WriteIni(text);
         return LoadAgain();
+    }
+
+    // The same, as if the load before had found no problems: a reload that finds the same problems
+    // as the load before says so in one line instead of its lines.
+    std::vector<std::string> LoadTextAsNew(const std::string& text) {
+        Settings::ForgetLoads();
+        return LoadText(text);
     }
 
     // The lines of the load as the loader's own steps write them; the verdict's lines that follow
@@ -501,7 +509,7 @@ TEST_F(SettingsLoad, KeysOfManyPartsFailLikeAnInvalidFile) {
     };
     for (const auto& [file, line] : refused) {
         SCOPED_TRACE(file.substr(0, 60));
-        EXPECT_EQ(LoadText(file), (std::vector<std::string>{pathLine, line}));
+        EXPECT_EQ(LoadTextAsNew(file), (std::vector<std::string>{pathLine, line}));
         EXPECT_TRUE(SameValues(*Settings::Current(), *before));
     }
     // Up to the bound, and dots inside strings and comments, make an ordinary file.
@@ -618,7 +626,7 @@ TEST_F(SettingsLoad, FilesLargerThanTheBoundAreRefusedUnread) {
     const std::string tooLarge =
         "Zephyrun: Exception: File is larger than 65536 bytes, the most a settings file may hold\n" + notice;
     EXPECT_EQ(LoadText(padded(65537)), (std::vector<std::string>{pathLine, tooLarge}));
-    EXPECT_EQ(LoadText(padded(50 << 20)), (std::vector<std::string>{pathLine, tooLarge}));
+    EXPECT_EQ(LoadTextAsNew(padded(50 << 20)), (std::vector<std::string>{pathLine, tooLarge}));
     EXPECT_EQ(Settings::GetInt("GeneralMinor", "TimePerFrame"), 30);
     Settings::LoadFromText(padded(65537));
     EXPECT_EQ(Settings::GetInt("GeneralMinor", "TimePerFrame"), 30);
@@ -831,7 +839,7 @@ TEST_F(SettingsLoad, TomlComplianceCasesDoNoHarm) {
         ASSERT_TRUE(file) << "listed but missing";
         std::ostringstream text;
         text << file.rdbuf();
-        const auto lines = LoadText(text.str());
+        const auto lines = LoadTextAsNew(text.str());
         EXPECT_TRUE(SameValues(*Settings::Current(), *before));
         EXPECT_EQ(logLevel.load(), 1);
         // Level 1 lets the parse-failure line through: an invalid document is rejected as a whole.
@@ -875,6 +883,80 @@ TEST_F(SettingsLoad, ReadersSeeOneWholeLoadWhileLoadsRun) {
     two.join();
     EXPECT_EQ(mismatches, 0);
     EXPECT_EQ(logLevel.load(), 3);
+}
+
+} // namespace
+
+namespace {
+
+// The verdict's lines of a load, the closing line included.
+class SettingsLoadWords : public SettingsLoad {
+  protected:
+    std::vector<std::string> WordsOf(const std::string& text) {
+        LoadText(text);
+        return verdict_;
+    }
+};
+
+// A pause that finds the file's problems as the load before found them writes one line; the lines come
+// back in full when the problems or the values change.
+TEST_F(SettingsLoadWords, TheSameProblemsAgainAreOneLine) {
+    const std::string broken = "[GeneralMinor]\nTimePerFrame = \"40\n";
+    Settings::ForgetLoads();
+    const auto first = LoadText(broken);
+    EXPECT_EQ(first.size(), 2u) << "the path line and the exception line";
+    EXPECT_EQ(verdict_.size(), 2u);
+    for (int pause = 0; pause < 3; ++pause) {
+        EXPECT_EQ(LoadText(broken), std::vector<std::string>{});
+        EXPECT_EQ(verdict_, (std::vector<std::string>{"Zephyrun.ini: the same 1 problem as at the last load; not loaded: "
+                                                      "every setting keeps its value"}));
+    }
+    // Another problem: in full again.
+    EXPECT_EQ(LoadText("[GeneralMinor]\nTimePerFrame = \"50\n").size(), 2u);
+    EXPECT_EQ(verdict_.size(), 2u);
+
+    // A valid file whose problems stay: the values' trace lines stay, as the log level asks for them.
+    const std::string unknown = "[GeneralMinor]\nTimePerFrame = \"40\"\nOops = \"1\"\n";
+    LoadText(unknown);
+    EXPECT_EQ(verdict_.back(), "Zephyrun.ini: loaded: 1 value changed, 0 refused, 1 ignored");
+    EXPECT_EQ(LoadText(unknown), (std::vector<std::string>{TraceLine("GeneralMinor", "TimePerFrame", "40", "40")}));
+    EXPECT_EQ(verdict_, (std::vector<std::string>{"Zephyrun.ini: the same 1 problem as at the last load; loaded: 0 values "
+                                                  "changed, 0 refused, 1 ignored"}));
+    // The same problems with a value changed is news.
+    LoadText("[GeneralMinor]\nTimePerFrame = \"45\"\nOops = \"1\"\n");
+    EXPECT_EQ(verdict_.back(), "Zephyrun.ini: loaded: 1 value changed, 0 refused, 1 ignored");
+    EXPECT_EQ(verdict_.size(), 2u);
+}
+
+// A value counts as changed when it differs from the one in force as the file's texts are read: a
+// float at single precision.
+TEST_F(SettingsLoadWords, ChangedCountsWhatDiffersAsTheFileIsRead) {
+    struct Step {
+        const char* what;
+        std::string file;
+        std::string closing;
+    };
+    const Step steps[] = {
+        {"the built-in values written out", "[GeneralMajor]\nMultiplierUpRate = \"1.05\"\nMultiplierMinThreshold = "
+                                            "\"0.1\"\nSprintPowerRatio = \"0.7\"\nSlidingBonusCount = \"20\"\n",
+         "Zephyrun.ini: loaded: 0 values changed, 0 refused, 0 ignored"},
+        {"one of them changed", "[GeneralMajor]\nMultiplierUpRate = \"1.06\"\nMultiplierMinThreshold = \"0.1\"\n",
+         "Zephyrun.ini: loaded: 1 value changed, 0 refused, 0 ignored"},
+        {"the same text again", "[GeneralMajor]\nMultiplierUpRate = \"1.06\"\n",
+         "Zephyrun.ini: loaded: 0 values changed, 0 refused, 0 ignored"},
+        {"the nearest double of the float is the same float", "[GeneralMajor]\nMultiplierUpRate = \"1.0600000000001\"\n",
+         "Zephyrun.ini: loaded: 0 values changed, 0 refused, 0 ignored"},
+        {"zero", "[GeneralMajor]\nCrouchPowerRatio = \"0\"\n", "Zephyrun.ini: loaded: 1 value changed, 0 refused, 0 ignored"},
+        {"-0 after 0", "[GeneralMajor]\nCrouchPowerRatio = \"-0\"\n",
+         "Zephyrun.ini: loaded: 1 value changed, 0 refused, 0 ignored"},
+    };
+    Settings::ForgetLoads();
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        EXPECT_EQ(WordsOf(step.file).back(), step.closing);
+    }
+    // What is stored is what the text gives, counted or not.
+    ExpectStored({"GeneralMajor", "MultiplierUpRate", static_cast<double>(1.0600000000001f)});
 }
 
 } // namespace

@@ -209,6 +209,16 @@ TEST(SettingsNotice, WhatTheGameIsTold) {
     later.actLater = {"SlidingBonusCount", "EsmNotLoadCheckOn"};
     Settings::Verdict whole;
     whole.problems = {{0, 0, "the file is in use by another program", "", ""}};
+    Settings::Verdict many = broken;
+    many.unworded = 40;
+    // The briefs quote the file's texts as the log shows them: each character outside printable
+    // ASCII one ? (its bytes \xNN), a backslash written \\; the plugin's own words pass unchanged.
+    Settings::Verdict escaped;
+    escaped.fileUsed = true;
+    escaped.problems = {{2, 1,
+                         R"(x";quit\\\x0a is no setting, nor \xc3\xa9t\xc3\xa9 or a\xc2\xa030 or )"
+                         R"(\xf0\x9f\x98\x80\xe2\x80\xa8 or a\\b or <b&)",
+                         "", ""}};
     struct Told {
         const char* what;
         const Settings::Verdict& verdict;
@@ -217,16 +227,22 @@ TEST(SettingsNotice, WhatTheGameIsTold) {
     };
     const Told cases[] = {
         {"a broken file at game start", broken, false, false, true,
-         "Zephyrun.ini line 12: a closing quote is missing (2 more in the log). Your earlier settings stay."},
+         "Zephyrun.ini line 12: a closing quote is missing (2 more in the log). The defaults apply."},
         {"the same problems at game start again", broken, false, true, true,
+         "Zephyrun.ini line 12: a closing quote is missing (2 more in the log). The defaults apply."},
+        {"a broken file at a pause", broken, true, false, true,
          "Zephyrun.ini line 12: a closing quote is missing (2 more in the log). Your earlier settings stay."},
+        {"more problems than the log lists", many, true, false, true,
+         "Zephyrun.ini line 12: a closing quote is missing (42 more). Your earlier settings stay."},
+        {"a file's text as the log shows it", escaped, true, false, true,
+         "Zephyrun.ini line 2: x',quit/? is no setting, nor ?t? or a?30 or ?? or a/b or ?b?."},
         {"the same problems at a pause", broken, true, true, true, std::nullopt},
         {"the log not written", broken, true, false, false,
          "Zephyrun.ini line 12: a closing quote is missing (2 more). Your earlier settings stay."},
         {"problems of a file in use", refused, true, false, true,
          "Zephyrun.ini line 12: a closing quote is missing (2 more in the log). 3 settings changed."},
         {"the whole file", whole, false, false, true,
-         "Zephyrun.ini: the file is in use by another program. Your earlier settings stay."},
+         "Zephyrun.ini: the file is in use by another program. The defaults apply."},
         {"one change at a pause", changed, true, false, true, "Zephyrun: 1 setting changed"},
         {"changes at game start are no news", changed, false, false, true, std::nullopt},
         {"changes acting later", later, true, true, true,
@@ -252,19 +268,25 @@ TEST(SettingsNotice, ConsoleTextCannotEndOrExtendTheCommand) {
         {"a\"; player.kill \"b", "a', player.kill 'b"},
         {"back\\slash", "back/slash"},
         {"line\nbreak\rand\ttab\x7f", "line?break?and?tab?"},
+        {"<b>bold</b> & <font color='red'>", "?b?bold?/b? ? ?font color='red'?"},
         {"\xc3\x9c" "ber \xe2\x80\xa8 sep", "??ber ??? sep"},
         {std::string("nul\0x", 5), "nul?x"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Settings::ConsoleText(c.text), c.safe);
     }
+    EXPECT_EQ(Settings::ConsoleText(std::string(Settings::maxNoticeBytes, 'a')), std::string(Settings::maxNoticeBytes, 'a'));
+    EXPECT_EQ(Settings::ConsoleText(std::string(Settings::maxNoticeBytes + 1, 'a')),
+              std::string(Settings::maxNoticeBytes - 3, 'a') + "...");
     const std::string safe = Settings::ConsoleText(std::string(1000, '"'));
     EXPECT_EQ(safe.size(), Settings::maxNoticeBytes);
     EXPECT_EQ(safe, std::string(Settings::maxNoticeBytes - 3, '\'') + "...");
     for (int byte = 0; byte < 256; ++byte) {
         const std::string one = Settings::ConsoleText(std::string(1, static_cast<char>(byte)));
         ASSERT_EQ(one.size(), 1u);
-        EXPECT_TRUE(one[0] >= 0x20 && one[0] < 0x7f && one[0] != '"' && one[0] != ';' && one[0] != '\\') << byte;
+        EXPECT_TRUE(one[0] >= 0x20 && one[0] < 0x7f && one[0] != '"' && one[0] != ';' && one[0] != '\\' &&
+                    one[0] != '<' && one[0] != '>' && one[0] != '&')
+            << byte;
     }
 }
 

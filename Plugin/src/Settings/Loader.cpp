@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -57,6 +58,7 @@ struct FileState {
     bool loadedOnce = false;
     Verdict verdict;                       // of the load running
     std::vector<std::string> lastProblems; // the diagnostic lines of the last load that was told
+    std::size_t lastUnworded = 0;          // and how many more problems it had
     LoadKind retried = LoadKind::Start;    // the kind of load the retries stand for
 };
 
@@ -257,10 +259,14 @@ class Changes {
         if (Same(Current<T>(row), value)) {
             return;
         }
+        const bool changed = Changed(Current<T>(row), value);
         if (!next_) {
             next_ = std::make_shared<Values>(current_);
         }
         next_->AtRow<T>(row) = std::move(value);
+        if (!changed) {
+            return;
+        }
         ++verdict_.changed;
         const std::string_view key = settingsTable[row].key;
         if (reload_ && CopiedAtInitialisation(key)) {
@@ -274,12 +280,25 @@ class Changes {
     std::shared_ptr<Values> Take() { return std::move(next_); }
 
   private:
-    // By bits for doubles: -0 is a change from 0, and a NaN the same as itself.
+    // By bits for doubles: what is stored is what the file's text gives.
     template <class T> static bool Same(const T& a, const T& b) {
         if constexpr (std::is_same_v<T, double>) {
             return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
         } else {
             return a == b;
+        }
+    }
+    // What counts as a change: a float at the precision the file's texts are read, so that "1.05"
+    // read over the built-in 1.05 changes nothing; -0 is a change from 0, a NaN the same as a NaN.
+    template <class T> static bool Changed(const T& before, const T& after) {
+        if constexpr (std::is_same_v<T, double>) {
+            if (std::isnan(before) && std::isnan(after)) {
+                return false;
+            }
+            return std::bit_cast<std::uint32_t>(static_cast<float>(before)) !=
+                   std::bit_cast<std::uint32_t>(static_cast<float>(after));
+        } else {
+            return before != after;
         }
     }
 
@@ -299,6 +318,9 @@ struct SectionLoad {
 void Refused(const SectionLoad& at, const FileValue& value, std::string brief, std::string advice) {
     Verdict& verdict = at.changes.TheVerdict();
     ++verdict.refused;
+    if (!verdict.Wants()) {
+        return;
+    }
     verdict.problems.push_back({static_cast<std::uint32_t>(value.node->source().begin.line),
                                 static_cast<std::uint32_t>(value.node->source().begin.column), std::move(brief),
                                 std::move(advice), {}});
@@ -425,8 +447,44 @@ Retries& Retry() {
     return retries;
 }
 
-// The verdict's lines after the lines of the load itself, then what the game is told.
-void Tell(LoadKind kind, int tries) {
+// The lines a load writes, held until the load knows whether they are news; whatever is still held
+// when the load ends (by a throw too) is written.
+class HeldLog {
+  public:
+    HeldLog() : before_(Utility::HoldLines(&lines_)) {}
+    ~HeldLog() {
+        Utility::HoldLines(before_);
+        try {
+            Write([](const Utility::HeldLine&) { return true; });
+        } catch (...) {
+            // Out of memory for a line: the load's lines are lost, the load is not.
+        }
+    }
+    HeldLog(const HeldLog&) = delete;
+    HeldLog& operator=(const HeldLog&) = delete;
+
+    // Writes the held lines that `keep` keeps, in their order, and forgets them all.
+    template <class Keep> void Write(Keep keep) {
+        std::vector<Utility::HeldLine> lines = std::move(lines_);
+        lines_.clear();
+        auto* const holding = Utility::HoldLines(nullptr);
+        for (const Utility::HeldLine& line : lines) {
+            if (keep(line)) {
+                Utility::Notification(line.text);
+            }
+        }
+        Utility::HoldLines(holding);
+    }
+
+  private:
+    std::vector<Utility::HeldLine> lines_;
+    std::vector<Utility::HeldLine>* before_;
+};
+
+// The verdict's lines after the lines of the load itself, then what the game is told. A reload that
+// finds the same problems as the load before and changes nothing is news to no one: its lines give
+// way to one (the values' trace lines stay, as the log level asks for them).
+void Tell(LoadKind kind, int tries, HeldLog& held) {
     FileState& state = File();
     Verdict& verdict = state.verdict;
     std::stable_sort(verdict.problems.begin(), verdict.problems.end(),
@@ -437,20 +495,33 @@ void Tell(LoadKind kind, int tries) {
     for (const Problem& problem : verdict.problems) {
         lines.push_back(DiagnosticLine(problem));
     }
-    if (logged) {
-        for (const std::string& line : lines) {
-            Utility::LogInfo(line);
-        }
-        for (const Problem& note : verdict.notes) {
-            Utility::LogInfo(DiagnosticLine(note));
-        }
-        if (kind == LoadKind::Retry) {
-            Utility::LogInfo(fmt::format("{}: read on try {} after it was in use or being saved", settingsFileName, tries));
-        }
-        Utility::LogInfo(ClosingLine(verdict));
-    }
+    const bool sameAsLast = lines == state.lastProblems && verdict.unworded == state.lastUnworded;
     const bool reload = kind == LoadKind::Reload || (kind == LoadKind::Retry && state.retried == LoadKind::Reload);
-    auto notice = NoticeText(verdict, reload, lines == state.lastProblems, logged);
+    if (kind == LoadKind::Reload && sameAsLast && !lines.empty() && verdict.changed == 0) {
+        held.Write([](const Utility::HeldLine& line) { return line.gate == 0; });
+        if (logged) {
+            Utility::LogInfo(SameProblemsLine(verdict));
+        }
+    } else {
+        held.Write([](const Utility::HeldLine&) { return true; });
+        if (logged) {
+            for (const std::string& line : lines) {
+                Utility::LogInfo(line);
+            }
+            if (verdict.unworded > 0) {
+                Utility::LogInfo(MoreProblemsLine(verdict.unworded));
+            }
+            for (const Problem& note : verdict.notes) {
+                Utility::LogInfo(DiagnosticLine(note));
+            }
+            if (kind == LoadKind::Retry) {
+                Utility::LogInfo(
+                    fmt::format("{}: read on try {} after it was in use or being saved", settingsFileName, tries));
+            }
+            Utility::LogInfo(ClosingLine(verdict));
+        }
+    }
+    auto notice = NoticeText(verdict, reload, sameAsLast, logged);
     if (!Published().Get(Keys::SettingsNoticeOn)) {
         notice.reset();
     }
@@ -461,6 +532,7 @@ void Tell(LoadKind kind, int tries) {
         PostNotice(std::move(*notice));
     }
     state.lastProblems = std::move(lines);
+    state.lastUnworded = verdict.unworded;
 }
 
 inline constexpr std::int64_t retryMilliseconds = 5000;
@@ -477,6 +549,7 @@ struct FileSource {
 void RunLoad(LoadKind kind, const FileSource& source) noexcept {
     try {
         std::lock_guard lock(LoadMutex());
+        HeldLog held;
         FileState& state = File();
         Retries& retry = Retry();
         if (kind == LoadKind::Retry && !retry.wanted.load()) {
@@ -512,7 +585,7 @@ void RunLoad(LoadKind kind, const FileSource& source) noexcept {
         if (!state.iniFileUnusable) {
             ReadKeys(state.verdict, kind == LoadKind::Reload || (kind == LoadKind::Retry && state.retried == LoadKind::Reload));
         }
-        Tell(kind, retry.tries);
+        Tell(kind, retry.tries, held);
         // What GetLogLevel would read now, taken without passing the readers' guard.
         logLevel.store(Published().Get(Keys::LogLevel));
     } catch (...) {
@@ -544,6 +617,7 @@ void ForgetLoads() noexcept {
     std::lock_guard lock(LoadMutex());
     File().loadedOnce = false;
     File().lastProblems.clear();
+    File().lastUnworded = 0;
     Retry().wanted.store(false);
     Retry().notice.reset();
 }

@@ -56,6 +56,10 @@ struct Verdict {
 std::string DiagnosticLine(const Problem& problem);
 // The load's last line: what it put in force.
 std::string ClosingLine(const Verdict& verdict);
+// After the worded problems' lines: how many more the load found.
+std::string MoreProblemsLine(std::size_t unworded);
+// The one line of a reload that found the same problems as the load before and changed nothing.
+std::string SameProblemsLine(const Verdict& verdict);
 
 // What the game is told after a load, if anything. `reload` is false at game start; `sameAsLast`
 // when the file gives the same problems as at the load before (an unchanged file is not told twice);
