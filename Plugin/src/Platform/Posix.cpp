@@ -230,6 +230,15 @@ FileRead ReadSmallFile(const std::filesystem::path& path, std::size_t maxBytes) 
         result.detail = KindOf(info.st_mode);
         return result;
     }
+    // The nearest a POSIX program comes to holding a file without sharing it: a write lock on it,
+    // which a reader that asks respects.
+    struct flock probe {};
+    probe.l_type = F_RDLCK;
+    probe.l_whence = SEEK_SET;
+    if (::fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK) {
+        result.status = FileReadStatus::InUse;
+        return result;
+    }
     result.before = StampOf(info);
     const auto readSome = [&](char* data, std::size_t room) {
         for (;;) {

@@ -29,12 +29,34 @@ std::FILE* OpenFile(const std::string& path, const char* mode) {
     return std::fopen(path.c_str(), mode);
 }
 
-// No sharing modes here: a program cannot keep others from reading a file.
-bool HoldFile(const std::string&) {
-    return false;
+namespace {
+int heldFile = -1;
 }
 
-void ReleaseFile() {}
+// No sharing modes here: the nearest is a write lock on the whole file, which a reader that asks
+// sees. An open file description's lock, so that the plugin in this same process sees it too.
+bool HoldFile(const std::string& path) {
+    ReleaseFile();
+    heldFile = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (heldFile < 0) {
+        return false;
+    }
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    if (::fcntl(heldFile, F_OFD_SETLK, &lock) != 0) {
+        ReleaseFile();
+        return false;
+    }
+    return true;
+}
+
+void ReleaseFile() {
+    if (heldFile >= 0) {
+        ::close(heldFile);
+        heldFile = -1;
+    }
+}
 
 bool MakePipe(const std::string& path) {
     return ::mkfifo(path.c_str(), 0600) == 0;
