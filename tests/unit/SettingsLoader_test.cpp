@@ -960,3 +960,42 @@ TEST_F(SettingsLoadWords, ChangedCountsWhatDiffersAsTheFileIsRead) {
 }
 
 } // namespace
+
+namespace {
+
+// The README shows the game's notices as the plugin says them: each example there is what these
+// files give, at game start or at a pause.
+TEST_F(SettingsLoad, TheReadmeNoticesAreTheOnesThePluginGives) {
+    const auto told = [&](const std::string& file, bool pause) {
+        Settings::ForgetLoads();
+        Settings::ResetToDefaults();
+        if (pause) {
+            LoadText("[GeneralMajor]\nSlidingBonusCount = \"20\"\n");
+            Settings::TakeNotice();
+        }
+        LoadText(file);
+        return Settings::TakeNotice().value_or("(none)");
+    };
+    const std::string broken = "[GeneralMinor]\nTimePerFrame = \"40\n";
+    const std::set<std::string> notices{
+        told("[GeneralMajor]\nMultiplierUpRate = \"fast\"\nSlidingBonusCount = 30\n[GeneralMinor]\nTimePerFrame = \"40\"\n",
+             false),
+        told(broken, true),
+        told(broken, false),
+        told("[GeneralMajor]\nSlidingBonusCount = \"30\"\n[GeneralMinor]\nTimePerFrame = \"40\"\n", true),
+    };
+    std::ifstream in(std::string(ZEPHYRUN_SOURCE_DIR) + "/README.md");
+    std::string line;
+    bool inSection = false;
+    std::set<std::string> shown;
+    while (std::getline(in, line)) {
+        if (line.rfind("## ", 0) == 0) {
+            inSection = line == "## What the game tells you";
+        } else if (inSection && line.rfind("- `Zephyrun", 0) == 0) {
+            shown.insert(line.substr(3, line.find('`', 3) - 3));
+        }
+    }
+    EXPECT_EQ(shown, notices);
+}
+
+} // namespace
