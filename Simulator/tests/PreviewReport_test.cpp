@@ -25,7 +25,7 @@ LegRun Run(const Leg& leg, double bonus) {
     run.logBytes = 3072;
     for (int f = 1; f <= run.plan.frames; ++f) {
         const bool raised = f >= run.plan.takeOff && f < run.plan.landing + 2;
-        run.samples.push_back({f, f * 0.05, BaseSpeed + (raised ? bonus : 0.0), BaseFall - (raised ? 10.0 : 0.0),
+        run.samples.push_back({f, static_cast<std::uint64_t>(f) * 50, f * 0.05, BaseSpeed + (raised ? bonus : 0.0), BaseFall - (raised ? 10.0 : 0.0),
                                f > run.plan.press ? 3.0 : BaseJump, "walking"});
     }
     return run;
