@@ -453,6 +453,34 @@ std::optional<SettingsInput> SettledInput(const std::string& iniPath) {
     return input;
 }
 
+// Why a run did not complete, in one line: the last thing it said, without the simulator's name or
+// the loader's words around a library that cannot be loaded.
+std::string FailureLine(const LegRun& run) {
+    std::string line = run.failure.substr(run.failure.find_last_of('\n') + 1);
+    for (const std::string_view prefix : {"zephyrun-sim: ", "the plugin library did not load hooked: "}) {
+        if (line.rfind(prefix, 0) == 0 && (prefix.front() == 'z' || line.find(" cannot be loaded: ") != std::string::npos)) {
+            line.erase(0, prefix.size());
+        }
+    }
+    return line;
+}
+
+// The drawing's verdict on the file as the watch prints it: no count where the plugin gave none.
+std::string VerdictLine(const Course& course) {
+    if (!course.settings.present) {
+        return "no settings file, the defaults";
+    }
+    const auto failed = std::find_if(course.yours.begin(), course.yours.end(),
+                                     [](const LegRun& run) { return !run.completed; });
+    if (!course.settings.plugin.read) {
+        return "no verdict on the file" +
+               (failed != course.yours.end() ? ": the plugin did not run (" + FailureLine(*failed) + ")"
+                                             : std::string(": the plugin's log holds no reading of it"));
+    }
+    const std::size_t problems = course.settings.problems.size();
+    return std::to_string(problems) + (problems == 1 ? " settings problem" : " settings problems");
+}
+
 } // namespace
 
 int WatchCourseCommand(const std::string& iniPath, const std::string& pluginPath, const std::string& workDir,
@@ -491,10 +519,7 @@ int WatchCourseCommand(const std::string& iniPath, const std::string& pluginPath
         const bool written = WriteWhole(reportPath, Report(course)) &&
                              WriteWhole(stampPath, "zephyrunDrawn(\"" + course.watching->stamp + "\");\n");
         std::cout << course.watching->drawnAt << "  " << (written ? "redrawn" : "could not write the report")
-                  << " from " << course.watching->savedFrom << ": "
-                  << course.settings.problems.size()
-                  << (course.settings.problems.size() == 1 ? " settings problem" : " settings problems")
-                  << "\n";
+                  << " from " << course.watching->savedFrom << ": " << VerdictLine(course) << "\n";
         if (!Completed(course)) {
             std::cout << "The preview did not finish: some runs of the jump course did not complete; the report "
                          "says which.\n";

@@ -196,9 +196,11 @@ void WriteProblems(const Course& course, std::ostringstream& out) {
     out << "<section id=\"problems\"" << (view.present ? boxClass : " class=\"absent\"") << ">\n";
     if (!view.present) {
         // The usual state before the game's first start with the plugin: no mistake of the player's.
-        out << "<h2>No settings file yet</h2>\n<p>There is no settings file at " << Html(view.path)
-            << ": the plugin uses its defaults, which is what the course shows. At the game's next start it "
-               "writes its default file there.</p>\n";
+        out << "<h2>No settings file yet</h2>\n<p>"
+            << Html("There is no settings file at " + view.path +
+                    ": the plugin uses its defaults, which is what the course shows. At the game's next start it "
+                    "writes its default file there.")
+            << "</p>\n";
     } else if (view.problems.empty() && judged) {
         out << "<h2>No settings problems</h2>\n<p>The plugin reads your file without a complaint.</p>\n";
     } else if (view.problems.empty()) {
