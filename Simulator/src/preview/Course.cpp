@@ -477,7 +477,7 @@ std::string VerdictLine(const Course& course) {
                (failed != course.yours.end() ? ": the plugin did not run (" + FailureLine(*failed) + ")"
                                              : std::string(": the plugin's log holds no reading of it"));
     }
-    const std::size_t problems = course.settings.problems.size();
+    const std::size_t problems = course.settings.problems.size() + course.settings.unlisted;
     return std::to_string(problems) + (problems == 1 ? " settings problem" : " settings problems");
 }
 

@@ -137,6 +137,7 @@ struct PluginReading {
     std::size_t refused = 0;
     std::size_t ignored = 0;
     std::vector<Diagnostic> diagnostics;
+    std::size_t unlisted = 0; // problems the log counts without wording them (past the plugin's bound)
     std::map<std::string, StoredValue> values; // "Section.Key" -> the value
 };
 PluginReading ReadPluginLog(const std::vector<std::string>& messages);
@@ -155,6 +156,7 @@ struct SettingsView {
     PluginReading plugin; // its verdict, from the log of a run with the file
     std::string listing; // the file as UTF-8 text to show, whatever its encoding
     std::vector<Problem> problems;
+    std::size_t unlisted = 0;   // more problems of the plugin's, counted in its log but not listed
     std::vector<Problem> notes; // what the plugin does with a value, where it is no mistake
     // The value in force for each setting, as the plugin stored it (its trace lines) or the default.
     std::map<std::string, std::string> inForce; // "Section.Key" -> text

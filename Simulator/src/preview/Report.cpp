@@ -191,8 +191,9 @@ std::string Taken(const PluginReading& reading) {
 void WriteProblems(const Course& course, std::ostringstream& out) {
     const SettingsView& view = course.settings;
     const bool judged = view.plugin.read || !view.present;
+    const std::size_t count = view.problems.size() + view.unlisted;
     // Green only when the plugin itself found nothing: without its verdict the box stays neutral.
-    const char* boxClass = !view.problems.empty() ? "" : judged ? " class=\"none\"" : " class=\"unjudged\"";
+    const char* boxClass = count > 0 ? "" : judged ? " class=\"none\"" : " class=\"unjudged\"";
     out << "<section id=\"problems\"" << (view.present ? boxClass : " class=\"absent\"") << ">\n";
     if (!view.present) {
         // The usual state before the game's first start with the plugin: no mistake of the player's.
@@ -201,17 +202,21 @@ void WriteProblems(const Course& course, std::ostringstream& out) {
                     ": the plugin uses its defaults, which is what the course shows. At the game's next start it "
                     "writes its default file there.")
             << "</p>\n";
-    } else if (view.problems.empty() && judged) {
+    } else if (count == 0 && judged) {
         out << "<h2>No settings problems</h2>\n<p>The plugin reads your file without a complaint.</p>\n";
-    } else if (view.problems.empty()) {
+    } else if (count == 0) {
         out << "<h2>No verdict on your settings file</h2>\n";
     } else {
-        out << "<h2>" << view.problems.size() << (view.problems.size() == 1 ? " settings problem" : " settings problems")
-            << "</h2>\n<ul>\n";
+        out << "<h2>" << count << (count == 1 ? " settings problem" : " settings problems") << "</h2>\n<ul>\n";
         for (const auto& p : view.problems) {
             out << "<li><span class=\"where\">" << Where(view, p.line) << ":</span> " << Html(p.text) << "</li>\n";
         }
         out << "</ul>\n";
+        if (view.unlisted > 0) {
+            out << "<p class=\"unlisted\">" << Html(Count(view.unlisted, "more problem", "more problems"))
+                << (view.unlisted == 1 ? " is" : " are")
+                << " not listed: the plugin words only the first ones of a file and counts the rest.</p>\n";
+        }
     }
     if (view.plugin.read) {
         out << "<p class=\"verdict\">" << Html(Taken(view.plugin)) << "</p>\n";

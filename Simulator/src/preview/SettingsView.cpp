@@ -117,6 +117,7 @@ SettingsView ExamineSettings(const std::string& path, bool present, const std::s
     for (const Diagnostic& d : view.plugin.diagnostics) {
         view.problems.push_back(FromPlugin(d));
     }
+    view.unlisted = view.plugin.unlisted;
     for (const auto& [name, value] : view.plugin.values) {
         view.inForce[name] = value.stored;
     }
