@@ -457,10 +457,14 @@ std::optional<SettingsInput> SettledInput(const std::string& iniPath) {
 // the loader's words around a library that cannot be loaded.
 std::string FailureLine(const LegRun& run) {
     std::string line = run.failure.substr(run.failure.find_last_of('\n') + 1);
-    for (const std::string_view prefix : {"zephyrun-sim: ", "the plugin library did not load hooked: "}) {
-        if (line.rfind(prefix, 0) == 0 && (prefix.front() == 'z' || line.find(" cannot be loaded: ") != std::string::npos)) {
+    const auto drop = [&line](std::string_view prefix) {
+        if (line.rfind(prefix, 0) == 0) {
             line.erase(0, prefix.size());
         }
+    };
+    drop("zephyrun-sim: ");
+    if (line.find(" cannot be loaded: ") != std::string::npos) {
+        drop("the plugin library did not load hooked: ");
     }
     return line;
 }

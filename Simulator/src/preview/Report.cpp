@@ -84,13 +84,18 @@ std::string EverySetting(const SettingsView& view) {
         out << "<p class=\"note\">Without the plugin's verdict the values in force are not known; the defaults:</p>\n";
     }
     out << "<table class=\"settings\">\n<tr><th>Setting</th><th>In force</th><th>Default</th><th>From</th></tr>\n";
+    std::string section;
     for (const auto& s : ShownDefaults()) {
         const std::string name = std::string(s.section) + "." + s.key;
+        // Each table of the file heads its keys, as the file writes it.
+        if (section != s.section) {
+            section = s.section;
+            out << "<tr class=\"section\"><th colspan=\"4\">[" << Html(section) << "]</th></tr>\n";
+        }
         const auto value = view.inForce.find(name);
         const bool known = !view.present || view.plugin.read;
         const bool given = known && view.plugin.values.count(name);
-        out << "<tr" << (given ? " class=\"given\"" : "") << "><th>" << Html(s.section) << " "
-            << Html(s.key) << "</th><td>"
+        out << "<tr" << (given ? " class=\"given\"" : "") << "><th>" << Html(s.key) << "</th><td>"
             << (known && value != view.inForce.end() ? Html(Text::TomlString(value->second)) : std::string("not known"))
             << "</td><td>" << Html(Text::TomlString(s.defaultText)) << "</td><td>"
             << (known ? Html(Origin(view, name)) : std::string("no verdict")) << "</td></tr>\n";
