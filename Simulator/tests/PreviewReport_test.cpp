@@ -25,7 +25,7 @@ LegRun Run(const Leg& leg, double bonus) {
     run.logBytes = 3072;
     for (int f = 1; f <= run.plan.frames; ++f) {
         const bool raised = f >= run.plan.takeOff && f < run.plan.landing + 2;
-        run.samples.push_back({f, f * 0.05, BaseSpeed + (raised ? bonus : 0.0), BaseFall - (raised ? 10.0 : 0.0),
+        run.samples.push_back({f, static_cast<std::uint64_t>(f) * 50, f * 0.05, BaseSpeed + (raised ? bonus : 0.0), BaseFall - (raised ? 10.0 : 0.0),
                                f > run.plan.press ? 3.0 : BaseJump, "walking"});
     }
     return run;
@@ -150,6 +150,46 @@ TEST(PreviewReport, WithoutACompletedRunThePluginsVerdictIsMissing) {
     EXPECT_NE(html.find("5 of the 10 runs of the jump course did not complete"), std::string::npos);
     EXPECT_EQ(Cells(html, "Frame pace \\(TimePerFrame\\)")[0],
               "no result: the run “Walking take-off” did not complete");
+}
+
+// A load past the plugin's bound on problem lines words the first ones and counts the rest in one
+// line; a reload that finds the last load's problems again says so in its closing line. The page's
+// count is the plugin's whole count, and the counting line is no problem of its own.
+TEST(PreviewReport, CountsTheProblemsThePluginDoesNotList) {
+    struct Case {
+        const char* what;
+        std::size_t listed;
+        std::vector<std::string> after; // the lines after the listed problems
+        std::size_t count;              // the page's count
+        std::size_t items;              // the problems the page lists
+    };
+    const Case cases[] = {
+        {"two more", 30, {"Zephyrun.ini: 2 more problems are not listed", "Zephyrun.ini: loaded: 0 values changed, 0 refused, 32 ignored"}, 32, 30},
+        {"one more", 30, {"Zephyrun.ini: 1 more problem is not listed", "Zephyrun.ini: not loaded: every setting keeps its value"}, 31, 30},
+        {"all listed", 3, {"Zephyrun.ini: loaded: 0 values changed, 0 refused, 3 ignored"}, 3, 3},
+        {"the same as at the last load", 0,
+         {"Zephyrun.ini: the same 4 problems as at the last load; loaded: 0 values changed, 0 refused, 4 ignored"}, 4, 0},
+        // Words of a problem that only look like the count stay a problem.
+        {"a key named so", 1, {"Zephyrun.ini: a lot more problems are not listed", "Zephyrun.ini: loaded: 0 values changed, 0 refused, 1 ignored"}, 2, 2},
+    };
+    for (const Case& c : cases) {
+        Course course = TwoCourses();
+        LegRun& first = course.yours.front();
+        first.log = {"Zephyrun v10000 loaded"};
+        for (std::size_t i = 0; i < c.listed; ++i) {
+            first.log.push_back("Zephyrun.ini:" + std::to_string(i + 2) + ":1: Key" + std::to_string(i) + " is no setting");
+        }
+        first.log.insert(first.log.end(), c.after.begin(), c.after.end());
+        course.settings = ExamineSettings("Zephyrun.ini", true, "[GeneralMajor]\n", first);
+        const std::string html = Report(course);
+        EXPECT_NE(html.find("<h2>" + std::to_string(c.count) + " settings problem"), std::string::npos) << c.what;
+        std::size_t items = 0;
+        for (auto at = html.find("<li><span class=\"where\">"); at != std::string::npos;
+             at = html.find("<li><span class=\"where\">", at + 1)) {
+            ++items;
+        }
+        EXPECT_EQ(items, c.items) << c.what;
+    }
 }
 
 } // namespace

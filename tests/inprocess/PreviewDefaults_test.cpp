@@ -1,13 +1,14 @@
-// The defaults the preview's report shows beside the player's values (Sim::Preview::ShownDefaults in
+// The settings the preview's report lists with their defaults (Sim::Preview::ShownDefaults in
 // Simulator/src/preview/SettingsView.cpp) held against the plugin's table of settings: each is a
-// setting of that table, with the same default. The simulator knows the plugin only through its
-// files, so it keeps its own few.
+// setting of that table, with the same default, and every setting of the table is listed. The
+// simulator knows the plugin only through its files, so it keeps its own list.
 #include "Settings/Table.h"
 
 #include "Preview.h"
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 namespace {
@@ -23,6 +24,19 @@ TEST(PreviewDefaults, AreTheTableOfSettings) {
         }
         EXPECT_EQ(row->defaultText, shown.defaultText)
             << place << " gives " << shown.section << "." << shown.key << " another default than Settings/Table.h";
+    }
+}
+
+TEST(PreviewDefaults, ListEverySettingOfTheTable) {
+    std::set<std::string> listed;
+    for (const auto& shown : Sim::Preview::ShownDefaults()) {
+        EXPECT_TRUE(listed.insert(std::string(shown.section) + "." + shown.key).second)
+            << shown.section << "." << shown.key << " is listed twice";
+    }
+    for (const Settings::Setting& row : Settings::settingsTable) {
+        EXPECT_EQ(listed.count(std::string(row.section) + "." + std::string(row.key)), 1u)
+            << "Simulator/src/preview/SettingsView.cpp (Sim::Preview::ShownDefaults) does not list " << row.section
+            << "." << row.key;
     }
 }
 

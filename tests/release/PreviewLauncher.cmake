@@ -2,7 +2,8 @@
 # two release archives, double-clicked (no argument) or with files dropped onto it, then holds its
 # report against a case's expectations.
 #   cmake -DWINE=... -DGAME=dir -DMOD=dir -DPREVIEW=dir -DOUT=dir -DEXPECT=case.expect
-#         [-DLAYOUT=game|mo2] [-DEDITED=file] [-DDROP=file|file...] [-DBROKEN_DLL=TRUE] [-DSAID=text]
+#         [-DLAYOUT=game|mo2] [-DEDITED=file] [-DDROP=file|file...] [-DBROKEN_DLL=TRUE] [-DSAID=text|text...]
+#         [-DNOT_SAID=text|text...]
 #         -DCHECK=CheckReport.cmake -P PreviewLauncher.cmake
 # LAYOUT game: EDITED is the settings file the game holds in Data/SFSE/Plugins (none without it).
 # LAYOUT mo2: GAME is a Mod Organizer 2 instance instead, the mod's files in mods/Zephyrun (the
@@ -11,7 +12,7 @@
 # into a folder of its own. DROP: the files dropped, in order, separated by "|";
 # a relative one lies under GAME. BROKEN_DLL: the installed Zephyrun.dll is no library, so every
 # run of the course fails; the launcher must then still leave the report. SAID: what the launcher
-# must say.
+# must say; NOT_SAID: what it must not.
 file(REMOVE_RECURSE "${GAME}" "${OUT}")
 if(LAYOUT STREQUAL "mo2")
   file(COPY "${MOD}/Data/" DESTINATION "${GAME}/mods/Zephyrun")
@@ -58,11 +59,19 @@ message(STATUS "launcher said:\n${output}")
 if(NOT EXISTS "${OUT}/Zephyrun-Preview.html" OR (NOT BROKEN_DLL AND NOT result EQUAL 0))
   message(FATAL_ERROR "the launcher made no report (exit ${result}):\n${output}\n${errors}")
 endif()
-if(SAID)
-  string(FIND "${output}" "${SAID}" at)
+string(REPLACE "|" ";" said "${SAID}")
+foreach(text IN LISTS said)
+  string(FIND "${output}" "${text}" at)
   if(at EQUAL -1)
-    message(FATAL_ERROR "the launcher did not say \"${SAID}\":\n${output}")
+    message(FATAL_ERROR "the launcher did not say \"${text}\":\n${output}")
   endif()
-endif()
+endforeach()
+string(REPLACE "|" ";" unsaid "${NOT_SAID}")
+foreach(text IN LISTS unsaid)
+  string(FIND "${output}" "${text}" at)
+  if(NOT at EQUAL -1)
+    message(FATAL_ERROR "the launcher said \"${text}\":\n${output}")
+  endif()
+endforeach()
 set(REPORT "${OUT}/Zephyrun-Preview.html")
 include("${CHECK}")

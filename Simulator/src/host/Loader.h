@@ -9,7 +9,12 @@
 
 namespace Sim::Loader {
 
-// The hosted plugin library.
+// Why a library did not load, in plain words, with the system's own code or text after them: from
+// LoadLibraryW's error code, and from dlopen's error text.
+std::string WindowsLoadFailure(std::uint32_t error);
+std::string DlopenFailure(const std::string& text);
+
+// The hosted plugin library; `error` names the file and why it did not load.
 void* LoadLibraryFile(const std::string& path, std::string* error);
 // Loads the plugin with InstallHooks done before its initialisation runs (its static initialisers
 // already reach the address library's section). `report` gets InstallHooks' lines and `problem`

@@ -30,7 +30,8 @@ void* LoadLibraryFile(const std::string& path, std::string* error) {
     void* library = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!library && error) {
         const char* text = ::dlerror();
-        *error = text ? text : "dlopen failed";
+        *error = path.substr(path.find_last_of('/') + 1) + " cannot be loaded: " +
+                 DlopenFailure(text ? text : "dlopen failed");
     }
     return library;
 }

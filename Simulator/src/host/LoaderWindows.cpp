@@ -207,7 +207,8 @@ VOID CALLBACK OnLibraryMapped(ULONG reason, const LoaderNotice* notice, PVOID) {
 void* LoadLibraryFile(const std::string& path, std::string* error) {
     HMODULE library = ::LoadLibraryW(Wide(path).c_str());
     if (!library && error) {
-        *error = "LoadLibraryW: " + LastError();
+        const DWORD code = ::GetLastError();
+        *error = path.substr(path.find_last_of("\\/") + 1) + " cannot be loaded: " + WindowsLoadFailure(code);
     }
     return reinterpret_cast<void*>(library);
 }

@@ -27,6 +27,85 @@ namespace fs = std::filesystem;
 
 namespace Sim {
 
+namespace Preview {
+
+void ReadFrames(const RunRecord& record, const LegPlan& plan, LegRun& run) {
+    std::uint64_t milliseconds = 0;
+    bool anySleep = false;
+    std::string movement = "standing";
+    for (const auto& f : record.frames) {
+        for (const auto& line : f.log) {
+            run.log.push_back(LogMessage(line));
+        }
+        for (const auto& line : f.console) {
+            run.console.emplace_back(f.frame, line);
+            if (line.find("zzZephyrun.StartManager") != std::string::npos) {
+                run.switchedOn = true;
+            }
+        }
+        for (const auto& sound : f.sounds) {
+            run.sounds.push_back(sound);
+        }
+        if (f.frame < 1 || !f.ran) {
+            continue;
+        }
+        if (auto m = plan.movement.find(f.frame); m != plan.movement.end()) {
+            movement = m->second;
+        }
+        if (f.sleep) {
+            milliseconds += *f.sleep;
+            anySleep = anySleep || *f.sleep > 0;
+        }
+        auto value = [&](const char* key, double fallback) {
+            auto it = f.values.find(key);
+            return it == f.values.end() ? fallback : it->second;
+        };
+        run.shader = run.shader || value("shader", 0.0) != 0.0;
+        run.polledKeys.insert(f.polledKeys.begin(), f.polledKeys.end());
+        run.padPolled = run.padPolled || f.padPolls > 0;
+        run.samples.push_back({f.frame, milliseconds, static_cast<double>(milliseconds) / 1000.0, value("SPEEDMULT", BaseSpeed),
+                               value("FALLSPEEDMULT", BaseFall), value("jumpMult", BaseJump), movement});
+    }
+    if (!anySleep && run.completed) {
+        run.timeInFrames = true;
+        for (auto& s : run.samples) {
+            s.seconds = s.frame;
+        }
+    }
+}
+
+namespace {
+
+// Each leg at once, each a run of its own.
+std::vector<LegRun> RunLegsAtPace(double pace, const LegRunner& runLeg) {
+    std::vector<std::future<LegRun>> pending;
+    for (const auto& leg : Legs()) {
+        pending.push_back(std::async(std::launch::async, runLeg, std::cref(leg), PlanLeg(leg, pace)));
+    }
+    std::vector<LegRun> runs;
+    for (auto& p : pending) {
+        runs.push_back(p.get());
+    }
+    return runs;
+}
+
+} // namespace
+
+// A leg's frames depend on nothing but the pace, so one completed leg tells the pace of them all.
+std::vector<LegRun> RunLegsAtTheirPace(double guess, const LegRunner& runLeg) {
+    std::vector<LegRun> runs = RunLegsAtPace(guess, runLeg);
+    if (!runs.front().completed) {
+        return runs;
+    }
+    const double pace = FrameMilliseconds(runs.front());
+    if (pace != guess) {
+        runs = RunLegsAtPace(pace, runLeg);
+    }
+    return runs;
+}
+
+} // namespace Preview
+
 namespace {
 
 using namespace Preview;
@@ -109,52 +188,6 @@ std::uintmax_t LogBytes(const RunResult& result, const Scenario& scenario) {
     return error ? 0 : bytes;
 }
 
-// The frames of the record as the leg's samples, log, console lines and sounds.
-void ReadFrames(const RunRecord& record, const LegPlan& plan, LegRun& run) {
-    double milliseconds = 0.0;
-    bool anySleep = false;
-    std::string movement = "standing";
-    for (const auto& f : record.frames) {
-        for (const auto& line : f.log) {
-            run.log.push_back(LogMessage(line));
-        }
-        for (const auto& line : f.console) {
-            run.console.emplace_back(f.frame, line);
-            if (line.find("zzZephyrun.StartManager") != std::string::npos) {
-                run.switchedOn = true;
-            }
-        }
-        for (const auto& sound : f.sounds) {
-            run.sounds.push_back(sound);
-        }
-        if (f.frame < 1 || !f.ran) {
-            continue;
-        }
-        if (auto m = plan.movement.find(f.frame); m != plan.movement.end()) {
-            movement = m->second;
-        }
-        if (f.sleep) {
-            milliseconds += *f.sleep;
-            anySleep = anySleep || *f.sleep > 0;
-        }
-        auto value = [&](const char* key, double fallback) {
-            auto it = f.values.find(key);
-            return it == f.values.end() ? fallback : it->second;
-        };
-        run.shader = run.shader || value("shader", 0.0) != 0.0;
-        run.polledKeys.insert(f.polledKeys.begin(), f.polledKeys.end());
-        run.padPolled = run.padPolled || f.padPolls > 0;
-        run.samples.push_back({f.frame, milliseconds / 1000.0, value("SPEEDMULT", BaseSpeed),
-                               value("FALLSPEEDMULT", BaseFall), value("jumpMult", BaseJump), movement});
-    }
-    if (!anySleep && run.completed) {
-        run.timeInFrames = true;
-        for (auto& s : run.samples) {
-            s.seconds = s.frame;
-        }
-    }
-}
-
 LegRun RunLeg(const Leg& leg, const LegPlan& plan, const std::string& who,
               const std::optional<std::string>& ini, const std::string& pluginPath,
               const std::string& workDir) {
@@ -183,40 +216,18 @@ LegRun RunLeg(const Leg& leg, const LegPlan& plan, const std::string& who,
     return run;
 }
 
-// The plugin's own pace in a run: the length of its sleeps over its first frames, 0 when it has
-// none (frames without a pause) or the run ended before them.
-double PaceOf(const LegRun& run) {
-    if (run.timeInFrames || run.samples.size() < 3) {
-        return 0.0;
-    }
-    return (run.samples[2].seconds - run.samples[1].seconds) * 1000.0;
-}
-
 std::vector<LegRun> RunLegsAt(double pace, const std::string& who, const std::optional<std::string>& ini,
                               const std::string& pluginPath, const std::string& workDir) {
-    std::vector<std::future<LegRun>> pending;
-    for (const auto& leg : Legs()) {
-        pending.push_back(std::async(std::launch::async, RunLeg, std::cref(leg), PlanLeg(leg, pace), who, ini,
-                                     pluginPath, workDir));
-    }
-    std::vector<LegRun> runs;
-    for (auto& p : pending) {
-        runs.push_back(p.get());
-    }
-    return runs;
+    return RunLegsAtPace(pace, [&](const Leg& leg, const LegPlan& plan) {
+        return RunLeg(leg, plan, who, ini, pluginPath, workDir);
+    });
 }
 
-// The legs laid out at the plugin's own pace with these settings. The legs are first run at the
-// pace guessed (the default's, or the last one a watch measured), and again only when the plugin
-// sleeps otherwise: a leg's frames depend on nothing but the pace.
-std::vector<LegRun> RunLegsAtTheirPace(double guess, const std::optional<std::string>& ini,
-                                       const std::string& pluginPath, const std::string& workDir) {
-    std::vector<LegRun> runs = RunLegsAt(guess, "yours", ini, pluginPath, workDir);
-    const double pace = PaceOf(runs.front());
-    if (pace != guess) {
-        runs = RunLegsAt(pace, "yours", ini, pluginPath, workDir);
-    }
-    return runs;
+std::vector<LegRun> YourLegs(double guess, const std::optional<std::string>& ini, const std::string& pluginPath,
+                             const std::string& workDir) {
+    return RunLegsAtTheirPace(guess, [&](const Leg& leg, const LegPlan& plan) {
+        return RunLeg(leg, plan, "yours", ini, pluginPath, workDir);
+    });
 }
 
 std::string Bar(double value, double low, double high, int width, char mark) {
@@ -323,7 +334,7 @@ Course RunCourse(const SettingsInput& input, const std::string& pluginPath, cons
     std::error_code error;
     fs::create_directories(PathOf(workDir), error);
     const double guess = memory ? memory->pace : DefaultPace;
-    auto yours = std::async(std::launch::async, RunLegsAtTheirPace, guess, input.bytes, pluginPath, workDir);
+    auto yours = std::async(std::launch::async, YourLegs, guess, input.bytes, pluginPath, workDir);
     const std::string stamp = memory ? PluginStamp(pluginPath) : std::string();
     if (memory && memory->defaults && !stamp.empty() && memory->pluginStamp == stamp) {
         course.defaults = *memory->defaults;
@@ -332,7 +343,10 @@ Course RunCourse(const SettingsInput& input, const std::string& pluginPath, cons
     }
     course.yours = yours.get();
     if (memory) {
-        memory->pace = PaceOf(course.yours.front());
+        // A first leg that did not complete tells no pace: the next drawing guesses as this one did.
+        if (course.yours.front().completed) {
+            memory->pace = FrameMilliseconds(course.yours.front());
+        }
         const bool defaultsWhole = std::all_of(course.defaults.begin(), course.defaults.end(),
                                                [](const LegRun& run) { return run.completed; });
         memory->defaults = defaultsWhole ? std::optional(course.defaults) : std::nullopt;
@@ -382,7 +396,8 @@ int RunCourseCommand(const std::string& iniPath, const std::string& pluginPath, 
         return 2;
     }
     std::cout << "Running the jump course (" << Legs().size() << " take-offs) with "
-              << (input->present ? "your settings" : "the defaults") << " and with the defaults...\n"
+              << (input->present ? "your settings and with the defaults" : "the defaults: there is no settings file")
+              << "...\n"
               << std::flush;
     const Course course = RunCourse(*input, pluginPath, workDir);
     PrintTerminal(course);
@@ -438,6 +453,38 @@ std::optional<SettingsInput> SettledInput(const std::string& iniPath) {
     return input;
 }
 
+// Why a run did not complete, in one line: the last thing it said, without the simulator's name or
+// the loader's words around a library that cannot be loaded.
+std::string FailureLine(const LegRun& run) {
+    std::string line = run.failure.substr(run.failure.find_last_of('\n') + 1);
+    const auto drop = [&line](std::string_view prefix) {
+        if (line.rfind(prefix, 0) == 0) {
+            line.erase(0, prefix.size());
+        }
+    };
+    drop("zephyrun-sim: ");
+    if (line.find(" cannot be loaded: ") != std::string::npos) {
+        drop("the plugin library did not load hooked: ");
+    }
+    return line;
+}
+
+// The drawing's verdict on the file as the watch prints it: no count where the plugin gave none.
+std::string VerdictLine(const Course& course) {
+    if (!course.settings.present) {
+        return "no settings file, the defaults";
+    }
+    const auto failed = std::find_if(course.yours.begin(), course.yours.end(),
+                                     [](const LegRun& run) { return !run.completed; });
+    if (!course.settings.plugin.read) {
+        return "no verdict on the file" +
+               (failed != course.yours.end() ? ": the plugin did not run (" + FailureLine(*failed) + ")"
+                                             : std::string(": the plugin's log holds no reading of it"));
+    }
+    const std::size_t problems = course.settings.problems.size() + course.settings.unlisted;
+    return std::to_string(problems) + (problems == 1 ? " settings problem" : " settings problems");
+}
+
 } // namespace
 
 int WatchCourseCommand(const std::string& iniPath, const std::string& pluginPath, const std::string& workDir,
@@ -476,10 +523,7 @@ int WatchCourseCommand(const std::string& iniPath, const std::string& pluginPath
         const bool written = WriteWhole(reportPath, Report(course)) &&
                              WriteWhole(stampPath, "zephyrunDrawn(\"" + course.watching->stamp + "\");\n");
         std::cout << course.watching->drawnAt << "  " << (written ? "redrawn" : "could not write the report")
-                  << " from " << course.watching->savedFrom << ": "
-                  << course.settings.problems.size()
-                  << (course.settings.problems.size() == 1 ? " settings problem" : " settings problems")
-                  << "\n";
+                  << " from " << course.watching->savedFrom << ": " << VerdictLine(course) << "\n";
         if (!Completed(course)) {
             std::cout << "The preview did not finish: some runs of the jump course did not complete; the report "
                          "says which.\n";

@@ -56,7 +56,8 @@ double FrameMilliseconds(const LegRun& run) {
     if (run.timeInFrames || run.samples.size() < 3) {
         return 0.0;
     }
-    return (run.samples[2].seconds - run.samples[1].seconds) * 1000.0;
+    // Whole milliseconds: a difference of seconds (0.15 - 0.1) is not exactly 0.05.
+    return static_cast<double>(run.samples[2].milliseconds - run.samples[1].milliseconds);
 }
 
 SettingsView DefaultView() {

@@ -66,10 +66,58 @@ std::optional<Diagnostic> DiagnosticOf(std::string_view message) {
     return d;
 }
 
-// "loaded: 3 values changed, 1 refused, 2 ignored" or "not loaded: every setting keeps its value".
-bool ReadClosing(const Diagnostic& d, PluginReading& reading) {
+// A whole number alone, nothing around it.
+std::optional<std::size_t> WholeNumber(std::string_view text) {
+    std::size_t at = 0;
+    const auto n = Number(text, at);
+    return n && at == text.size() ? std::optional<std::size_t>(static_cast<std::size_t>(*n)) : std::nullopt;
+}
+
+// "N more problems are not listed" ("1 more problem is not listed"): the problems of a load past
+// the plugin's bound, counted but not worded.
+std::optional<std::size_t> UnlistedCount(const Diagnostic& d) {
+    if (d.line != 0 || !d.parser.empty()) {
+        return std::nullopt;
+    }
+    for (const std::string_view tail : {" more problems are not listed", " more problem is not listed"}) {
+        if (d.words.size() > tail.size() && d.words.substr(d.words.size() - tail.size()) == tail) {
+            return WholeNumber(std::string_view(d.words).substr(0, d.words.size() - tail.size()));
+        }
+    }
+    return std::nullopt;
+}
+
+// "loaded: 3 values changed, 1 refused, 2 ignored" or "not loaded: every setting keeps its value";
+// at a reload that finds the problems of the last load again, "the same N problems as at the last
+// load; " comes first, standing for them.
+bool ReadClosing(Diagnostic d, PluginReading& reading) {
     if (d.line != 0 || !d.parser.empty()) {
         return false;
+    }
+    constexpr std::string_view same = "the same ";
+    constexpr std::string_view sameTail = " as at the last load; ";
+    if (StartsWith(d.words, same)) {
+        const auto end = d.words.find(sameTail);
+        if (end == std::string::npos) {
+            return false;
+        }
+        std::string_view count = std::string_view(d.words).substr(same.size(), end - same.size());
+        for (const std::string_view noun : {" problems", " problem"}) {
+            if (count.size() > noun.size() && count.substr(count.size() - noun.size()) == noun) {
+                count.remove_suffix(noun.size());
+                break;
+            }
+        }
+        const auto n = WholeNumber(count);
+        if (!n) {
+            return false;
+        }
+        d.words.erase(0, end + sameTail.size());
+        if (!ReadClosing(d, reading)) {
+            return false;
+        }
+        reading.unlisted += *n;
+        return true;
     }
     if (StartsWith(d.words, "not loaded: ")) {
         reading.read = true;
@@ -213,11 +261,16 @@ PluginReading ReadPluginLog(const std::vector<std::string>& messages) {
         if (ReadClosing(*d, reading)) {
             break;
         }
+        if (const auto more = UnlistedCount(*d)) {
+            reading.unlisted += *more;
+            continue;
+        }
         reading.diagnostics.push_back(*d);
     }
     if (!reading.read) {
         reading.diagnostics.clear();
         reading.values.clear();
+        reading.unlisted = 0;
     }
     return reading;
 }

@@ -7,6 +7,7 @@
 // report.css, report.js and report-errors.js).
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -14,17 +15,21 @@
 #include <string_view>
 #include <vector>
 
+namespace Sim {
+struct RunRecord;
+}
+
 namespace Sim::Preview {
 
-// The settings the summary and the charts show, with their defaults: the plugin's log names a value
-// only where the file gives one, so for the others the report shows the default.
+// Every setting of the plugin with its default: the plugin's log names a value only where the file
+// gives one, so for the others the report shows the default.
 struct ShownDefault {
     const char* section;
     const char* key;
     const char* defaultText;
 };
 const std::vector<ShownDefault>& ShownDefaults();
-// "Section.Key" -> the default text of each setting the report shows: what is in force without a file.
+// "Section.Key" -> the default text of each setting: what is in force without a file.
 std::map<std::string, std::string> DefaultsInForce();
 
 // One stretch of the course: from switching on through one take-off until the bonus is gone. Its
@@ -67,7 +72,8 @@ inline constexpr double BaseJump = 1.0;
 
 struct Sample {
     int frame = 0;
-    double seconds = 0.0; // since the leg started, from the plugin's own sleeps
+    std::uint64_t milliseconds = 0; // since the leg started: the plugin's own sleeps, added up exactly
+    double seconds = 0.0;           // the same in seconds
     double speed = 0.0;
     double fall = 0.0;
     double jump = 0.0;
@@ -90,6 +96,18 @@ struct LegRun {
     bool padPolled = false;
     bool timeInFrames = false; // every sleep was 0: no time axis in seconds
 };
+
+// The pause between the run's frames in milliseconds, from the plugin's own sleeps (whole
+// milliseconds, so exact); 0 when it has none (no pause) or the run gave too few frames to tell.
+double FrameMilliseconds(const LegRun& run);
+// The run's frames as the leg's samples, log, console lines and sounds (`run.completed` set before).
+void ReadFrames(const RunRecord& record, const LegPlan& plan, LegRun& run);
+
+// One run of a leg at a plan: the course starts a child run of the plugin; tests give their own.
+using LegRunner = std::function<LegRun(const Leg&, const LegPlan&)>;
+// The legs laid out at the plugin's own pace with one set of settings: first run at the pace
+// guessed, and once more only when the plugin's first leg completed at another pace.
+std::vector<LegRun> RunLegsAtTheirPace(double guess, const LegRunner& runLeg);
 
 struct Problem {
     int line = 0; // 0: the file as a whole
@@ -119,6 +137,7 @@ struct PluginReading {
     std::size_t refused = 0;
     std::size_t ignored = 0;
     std::vector<Diagnostic> diagnostics;
+    std::size_t unlisted = 0; // problems the log counts without wording them (past the plugin's bound)
     std::map<std::string, StoredValue> values; // "Section.Key" -> the value
 };
 PluginReading ReadPluginLog(const std::vector<std::string>& messages);
@@ -137,9 +156,11 @@ struct SettingsView {
     PluginReading plugin; // its verdict, from the log of a run with the file
     std::string listing; // the file as UTF-8 text to show, whatever its encoding
     std::vector<Problem> problems;
+    std::size_t unlisted = 0;   // more problems of the plugin's, counted in its log but not listed
     std::vector<Problem> notes; // what the plugin does with a value, where it is no mistake
     // The value in force for each setting, as the plugin stored it (its trace lines) or the default.
     std::map<std::string, std::string> inForce; // "Section.Key" -> text
+    std::set<std::string> inFile;               // "Section.Key" given in a file the plugin loaded
 };
 
 // A page drawn by the watch: when, from which save, and the script beside the page whose stamp

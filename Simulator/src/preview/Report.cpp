@@ -5,6 +5,7 @@
 #include "Preview.h"
 #include "ReportPage.h"
 #include "ReportParts.h"
+#include "Text.h"
 
 #include <algorithm>
 #include <cctype>
@@ -56,6 +57,50 @@ std::string FileListing(const SettingsView& view) {
             << (line.empty() ? " " : Html(line)) << "</li>\n";
     }
     out << "</ol>\n</details>\n";
+    return out.str();
+}
+
+// Where a value in force comes from.
+std::string Origin(const SettingsView& view, const std::string& name) {
+    if (!view.present) {
+        return "the default: there is no settings file";
+    }
+    if (!view.plugin.loaded) {
+        return "the default: the plugin does not use your file";
+    }
+    if (view.plugin.values.count(name)) {
+        return "your file";
+    }
+    return view.inFile.count(name) ? "the default: your value is not taken (see above)"
+                                   : "the default: not in your file";
+}
+
+// Every setting of the plugin, with its value in force and its default: a file of an earlier
+// version shows the settings added since at their defaults.
+std::string EverySetting(const SettingsView& view) {
+    std::ostringstream out;
+    out << "<details class=\"settings\"><summary>Every setting: the value in force and the default</summary>\n";
+    if (view.present && !view.plugin.read) {
+        out << "<p class=\"note\">Without the plugin's verdict the values in force are not known; the defaults:</p>\n";
+    }
+    out << "<table class=\"settings\">\n<tr><th>Setting</th><th>In force</th><th>Default</th><th>From</th></tr>\n";
+    std::string section;
+    for (const auto& s : ShownDefaults()) {
+        const std::string name = std::string(s.section) + "." + s.key;
+        // Each table of the file heads its keys, as the file writes it.
+        if (section != s.section) {
+            section = s.section;
+            out << "<tr class=\"section\"><th colspan=\"4\">[" << Html(section) << "]</th></tr>\n";
+        }
+        const auto value = view.inForce.find(name);
+        const bool known = !view.present || view.plugin.read;
+        const bool given = known && view.plugin.values.count(name);
+        out << "<tr" << (given ? " class=\"given\"" : "") << "><th>" << Html(s.key) << "</th><td>"
+            << (known && value != view.inForce.end() ? Html(Text::TomlString(value->second)) : std::string("not known"))
+            << "</td><td>" << Html(Text::TomlString(s.defaultText)) << "</td><td>"
+            << (known ? Html(Origin(view, name)) : std::string("no verdict")) << "</td></tr>\n";
+    }
+    out << "</table>\n</details>\n";
     return out.str();
 }
 
@@ -151,20 +196,32 @@ std::string Taken(const PluginReading& reading) {
 void WriteProblems(const Course& course, std::ostringstream& out) {
     const SettingsView& view = course.settings;
     const bool judged = view.plugin.read || !view.present;
+    const std::size_t count = view.problems.size() + view.unlisted;
     // Green only when the plugin itself found nothing: without its verdict the box stays neutral.
-    const char* boxClass = !view.problems.empty() ? "" : judged ? " class=\"none\"" : " class=\"unjudged\"";
-    out << "<section id=\"problems\"" << boxClass << ">\n";
-    if (view.problems.empty() && judged) {
+    const char* boxClass = count > 0 ? "" : judged ? " class=\"none\"" : " class=\"unjudged\"";
+    out << "<section id=\"problems\"" << (view.present ? boxClass : " class=\"absent\"") << ">\n";
+    if (!view.present) {
+        // The usual state before the game's first start with the plugin: no mistake of the player's.
+        out << "<h2>No settings file yet</h2>\n<p>"
+            << Html("There is no settings file at " + view.path +
+                    ": the plugin uses its defaults, which is what the course shows. At the game's next start it "
+                    "writes its default file there.")
+            << "</p>\n";
+    } else if (count == 0 && judged) {
         out << "<h2>No settings problems</h2>\n<p>The plugin reads your file without a complaint.</p>\n";
-    } else if (view.problems.empty()) {
+    } else if (count == 0) {
         out << "<h2>No verdict on your settings file</h2>\n";
     } else {
-        out << "<h2>" << view.problems.size() << (view.problems.size() == 1 ? " settings problem" : " settings problems")
-            << "</h2>\n<ul>\n";
+        out << "<h2>" << count << (count == 1 ? " settings problem" : " settings problems") << "</h2>\n<ul>\n";
         for (const auto& p : view.problems) {
             out << "<li><span class=\"where\">" << Where(view, p.line) << ":</span> " << Html(p.text) << "</li>\n";
         }
         out << "</ul>\n";
+        if (view.unlisted > 0) {
+            out << "<p class=\"unlisted\">" << Html(Count(view.unlisted, "more problem", "more problems"))
+                << (view.unlisted == 1 ? " is" : " are")
+                << " not listed: the plugin words only the first ones of a file and counts the rest.</p>\n";
+        }
     }
     if (view.plugin.read) {
         out << "<p class=\"verdict\">" << Html(Taken(view.plugin)) << "</p>\n";
@@ -198,6 +255,7 @@ std::string Report(const Course& whole) {
     if (course.settings.present) {
         out << FileListing(course.settings);
     }
+    out << EverySetting(course.settings);
     out << "<h2>Summary</h2>\n" << Summary(course);
     const std::string data = WriteLegs(course, out);
     out << "<script type=\"application/json\" id=\"course-data\">" << data << "</script>\n"

@@ -39,8 +39,6 @@ const Sample* At(const LegRun& run, int frame);
 Measures Measure(const LegRun& run);
 // A span of the run in its unit: seconds, or frames without a pause.
 std::string Seconds(const LegRun& run, double value);
-// The pause between the run's frames, 0 when it has none.
-double FrameMilliseconds(const LegRun& run);
 // The settings in force without a file.
 SettingsView DefaultView();
 

@@ -1,9 +1,11 @@
 // What the report says of the settings file: the plugin's verdict read from the log of a run with
 // it, what the preview tells of the values the plugin took, what the course saw; and the few
-// defaults the report shows where the file gives no value.
+// defaults of every setting, shown where the file gives no value.
 
 #include "Preview.h"
 #include "SettingsParts.h"
+
+#include "Toml.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -42,14 +44,49 @@ Problem FromPlugin(const Diagnostic& d) {
     return {d.line, text};
 }
 
+// "Section.Key" of each setting the file gives a value, of any kind, as the plugin's parser sees it.
+std::set<std::string> GivenKeys(const std::string& path, const std::string& bytes) {
+    std::set<std::string> given;
+    try {
+        const toml::table root = toml::parse(bytes, path);
+        for (const auto& s : ShownDefaults()) {
+            if (root[s.section][s.key].node()) {
+                given.insert(std::string(s.section) + "." + s.key);
+            }
+        }
+    } catch (const toml::parse_error&) {
+    }
+    return given;
+}
+
 } // namespace
 
 const std::vector<ShownDefault>& ShownDefaults() {
+    // Every setting of the plugin, as a player reads them (the README's order).
     static const std::vector<ShownDefault> defaults = {
+        {"GeneralMajor", "SpeedManagerKey1", "T"},
+        {"GeneralMajor", "SpeedManagerKey2", "T"},
         {"GeneralMajor", "ControllerButton", "RB"},
+        {"GeneralMajor", "EffectShaderForSpeedupOn", "true"},
+        {"GeneralMajor", "EffectShaderFormIDForSpeedUp", "000ef400"},
+        {"GeneralMajor", "EsmNotLoadCheckOn", "false"},
         {"GeneralMajor", "SlidingBonusCount", "20"},
+        {"GeneralMajor", "MultiplierMinThreshold", "0.1"},
         {"GeneralMajor", "MultiplierMaxThreshold", "400.0"},
+        {"GeneralMajor", "MultiplierDownRate", "0.8"},
+        {"GeneralMajor", "MultiplierUpRate", "1.05"},
+        {"GeneralMajor", "FallspeedMultiplierMinThreshold", "0.1"},
         {"GeneralMajor", "FallspeedMultiplierMaxThreshold", "75.0"},
+        {"GeneralMajor", "FallspeedMultiplierDownRate", "0.9"},
+        {"GeneralMajor", "FallspeedMultiplierUpRate", "1.05"},
+        {"GeneralMajor", "CrouchPowerRatio", "2.0"},
+        {"GeneralMajor", "SprintPowerRatio", "0.7"},
+        {"GeneralMajor", "FirstJumpMultiplier", "3.0"},
+        {"GeneralMinor", "FxWwiseEffectOn", "true"},
+        {"GeneralMinor", "FxWwiseEffectID", "OBJ_MQ104B_Computer_Repair"},
+        {"GeneralMinor", "SettingsNoticeOn", "true"},
+        {"GeneralMinor", "TimePerFrame", "50"},
+        {"Debug", "LogLevel", "0"},
     };
     return defaults;
 }
@@ -70,16 +107,17 @@ SettingsView ExamineSettings(const std::string& path, bool present, const std::s
     view.bytes = bytes;
     view.inForce = DefaultsInForce();
     if (!present) {
-        view.problems.push_back({0, "There is no settings file at " + path +
-                                        ": the plugin uses its defaults, which is what the course shows. At "
-                                        "the game's next start it writes its default file there."});
         return view;
     }
     view.listing = ListingText(bytes);
     view.plugin = ReadPluginLog(firstLeg.log);
+    if (view.plugin.loaded) {
+        view.inFile = GivenKeys(path, bytes);
+    }
     for (const Diagnostic& d : view.plugin.diagnostics) {
         view.problems.push_back(FromPlugin(d));
     }
+    view.unlisted = view.plugin.unlisted;
     for (const auto& [name, value] : view.plugin.values) {
         view.inForce[name] = value.stored;
     }

@@ -260,14 +260,6 @@ std::optional<GivenNumber> Taken(const toml::table* root, const std::vector<std:
                        std::strtod(value->second.stored.c_str(), nullptr)};
 }
 
-// The pause between the run's frames, from the plugin's own sleeps; 0 when it is not known.
-double PaceOf(const LegRun& run) {
-    if (run.timeInFrames || run.samples.size() < 3) {
-        return 0.0;
-    }
-    return (run.samples[2].seconds - run.samples[1].seconds) * 1000.0;
-}
-
 // Values the plugin takes that do more, or less, than a player may think.
 void ValueNotes(const toml::table* root, const std::vector<std::string>& lines, const LegRun& run,
                 SettingsView& view) {
@@ -279,7 +271,7 @@ void ValueNotes(const toml::table* root, const std::vector<std::string>& lines, 
                                                            "game runs, and its rates, which count frames, act as "
                                                            "fast as that core allows. The default is \"50\"."});
         } else if (pace->number < 0) {
-            const double measured = PaceOf(run);
+            const double measured = FrameMilliseconds(run);
             char ms[32];
             std::snprintf(ms, sizeof ms, "%.0f ms", measured);
             view.notes.push_back({pace->given.line,

@@ -2,7 +2,8 @@
 #   cmake -DREPORT=report.html -DEXPECT=case.expect [-DWORK=dir] -P CheckReport.cmake
 # Besides "+text", "-text" and "problems: N": "lines: 0 3 5" is where the problems stand, in the
 # order listed (0: the file as a whole); "logsize: RUN" holds the log row against the log file the
-# run RUN (a folder in WORK) wrote: its lines and its size in KB.
+# run RUN (a folder in WORK) wrote: its lines and its size in KB; "settled: N": every chart goes on
+# for N frames with SPEEDMULT and FALLSPEEDMULT back at 100 after the bonus is gone.
 cmake_minimum_required(VERSION 3.25)
 file(READ "${REPORT}" html)
 # The page's text as a reader sees it: no script or style, tags as blanks (links as nothing),
@@ -79,6 +80,31 @@ foreach(line IN LISTS lines)
     if(at EQUAL -1)
       string(APPEND failures "\n  missing: ${count} lines, ${kb} KB in (the log of ${run}, ${bytes} bytes)")
     endif()
+  elseif(line MATCHES "^settled: ([0-9]+)$")
+    set(wanted ${CMAKE_MATCH_1})
+    string(REGEX MATCH "<script type=\"application/json\" id=\"course-data\">([^<]*)</script>" found "${html}")
+    set(data "${CMAKE_MATCH_1}")
+    string(JSON legs LENGTH "${data}" legs)
+    math(EXPR lastLeg "${legs} - 1")
+    foreach(leg RANGE ${lastLeg})
+      foreach(who yours defaults)
+        string(JSON rows LENGTH "${data}" legs ${leg} ${who})
+        set(settled 0)
+        math(EXPR row "${rows} - 1")
+        while(row GREATER_EQUAL 0)
+          string(JSON speed GET "${data}" legs ${leg} ${who} ${row} 1)
+          string(JSON fall GET "${data}" legs ${leg} ${who} ${row} 2)
+          if(NOT speed EQUAL 100 OR NOT fall EQUAL 100)
+            break()
+          endif()
+          math(EXPR settled "${settled} + 1")
+          math(EXPR row "${row} - 1")
+        endwhile()
+        if(settled LESS wanted)
+          string(APPEND failures "\n  the chart of leg ${leg} (${who}) ends ${settled} frames after the bonus is gone, not ${wanted}")
+        endif()
+      endforeach()
+    endforeach()
   elseif(line MATCHES "^problems: ([0-9]+)$")
     set(wanted ${CMAKE_MATCH_1})
     string(REGEX MATCHALL "<li><span class=\"where\">" items "${html}")

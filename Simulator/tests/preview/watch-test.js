@@ -42,9 +42,19 @@ async function until(what, test, seconds = 60) {
   }
 }
 
-// The watch, its standard input a pipe: closing it ends the watch.
+// The watch, its standard input a pipe: closing it ends the watch. Natively it opens the page with
+// xdg-open, here a stand-in that notes each opening: once, at the first drawing, not at every save.
+const opened = path.join(folder, 'opened.txt');
+const native = simulator.length === 1;
+if (native) {
+  fs.mkdirSync(path.join(folder, 'bin'));
+  fs.writeFileSync(path.join(folder, 'bin', 'xdg-open'), `#!/bin/sh\necho "$1" >> '${opened}'\n`, { mode: 0o755 });
+}
 const watch = spawn(simulator[0], [...simulator.slice(1), '--ini', ini, '--report', page, '--work',
-  path.join(folder, 'runs'), '--watch'], { stdio: ['pipe', 'pipe', 'inherit'] });
+  path.join(folder, 'runs'), '--watch', ...(native ? ['--open'] : [])], {
+  stdio: ['pipe', 'pipe', 'inherit'],
+  env: { ...process.env, PATH: path.join(folder, 'bin') + path.delimiter + process.env.PATH },
+});
 let printed = '';
 watch.stdout.on('data', (d) => { printed += d; process.stdout.write(d); });
 const watchEnded = new Promise((resolve) => watch.on('exit', (code) => resolve(code)));
@@ -151,6 +161,12 @@ async function main() {
   watch.stdin.end();
   const code = await Promise.race([watchEnded, sleep(30000).then(() => 'still running')]);
   if (code !== 0) failures.push(`the watch did not end with 0 when its input closed: ${code}`);
+  if (native) {
+    const openings = fs.existsSync(opened) ? fs.readFileSync(opened, 'utf8').split('\n').filter((l) => l) : [];
+    if (openings.length !== 1 || openings[0] !== page) {
+      failures.push(`the watch opened the page ${openings.length} times, not once at its first drawing: ${openings}`);
+    }
+  }
 }
 
 main().catch((e) => failures.push(String(e && e.stack || e))).finally(() => {
