@@ -71,7 +71,8 @@ TEST_F(SettingsVerdict, EachCommonMistakeInPlainWords) {
          "Zephyrun.ini:2:19: a closing quote is missing: write TimePerFrame = \"50\"" + parser +
              "Error while parsing string: unescaped control characters other than TAB (U+0009) are explicitly prohibited)"},
         {"curly quotes", "[GeneralMinor]\nFxWwiseEffectID = \xe2\x80\x9cUIMenuOK\xe2\x80\x9d\n",
-         "Zephyrun.ini:2:19: the value is written with curly quotes: write straight ones: FxWwiseEffectID = \"UIMenuOK\"" +
+         "Zephyrun.ini:2:19: the value is written with curly quotes (U+201C and U+201D): write straight quotes: "
+         "FxWwiseEffectID = \"UIMenuOK\"" +
              parser + "Error while parsing value: could not determine value type)"},
         {"a key letter without quotes", "[GeneralMajor]\nSpeedManagerKey1 = T\n",
          "Zephyrun.ini:2:20: the value T of SpeedManagerKey1 is not in quotes: write SpeedManagerKey1 = \"T\"" + parser +
@@ -89,7 +90,8 @@ TEST_F(SettingsVerdict, EachCommonMistakeInPlainWords) {
          "Zephyrun.ini:2:20: the value rb of ControllerButton is not in quotes: write ControllerButton = \"RB\"" + parser +
              "Error while parsing value: could not determine value type)"},
         {"F5 for the key", "[GeneralMajor]\nSpeedManagerKey1 = F5\n",
-         "Zephyrun.ini:2:20: the value F5 of SpeedManagerKey1 is not in quotes: write SpeedManagerKey1 = \"F5\"" + parser +
+         "Zephyrun.ini:2:20: the value F5 of SpeedManagerKey1 is not in quotes: for the F5 key write "
+         "SpeedManagerKey1 = \"t\"; for the F key write SpeedManagerKey1 = \"F\"" + parser +
              "Error while parsing boolean: expected 'false', saw 'F')"},
         {"a number with its unit", "[GeneralMinor]\nTimePerFrame = 50ms\n",
          "Zephyrun.ini:2:18: the value 50ms of TimePerFrame is not in quotes: write TimePerFrame = \"50ms\"" + parser +
@@ -110,8 +112,8 @@ TEST_F(SettingsVerdict, EachCommonMistakeInPlainWords) {
          "Zephyrun.ini:4:16: TimePerFrame is given twice (first on line 2): keep one of them" + parser +
              "Error while parsing key-value pair: cannot redefine existing string 'TimePerFrame')"},
         {"a table given twice", "[GeneralMinor]\nTimePerFrame = \"50\"\n[Debug]\n[GeneralMinor]\n",
-         "Zephyrun.ini:4:1: the table [GeneralMinor] is given twice (first on line 1): put all its settings under one "
-         "[GeneralMinor]" + parser + "Error while parsing table header: cannot redefine existing table 'GeneralMinor')"},
+         "Zephyrun.ini:4:1: the table [GeneralMinor] is given twice (first on line 1): move the settings below this line "
+         "up under the first [GeneralMinor] and delete this line" + parser + "Error while parsing table header: cannot redefine existing table 'GeneralMinor')"},
         {"a no-break space", "[GeneralMinor]\nTimePerFrame\xc2\xa0= \"50\"\n",
          "Zephyrun.ini:2:13: a no-break space (U+00A0) stands on the line: delete it, or retype the line" + parser +
              "Error while parsing key: expected space or tab, saw '\\\\u00A0')"},
