@@ -87,11 +87,14 @@ std::size_t EqualsOf(std::string_view line) {
 } // namespace
 
 std::string_view Trim(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t\r");
-    if (first == std::string_view::npos) {
-        return {};
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+    while (!text.empty() && blank(text.front())) {
+        text.remove_prefix(1);
     }
-    return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
+    while (!text.empty() && blank(text.back())) {
+        text.remove_suffix(1);
+    }
+    return text;
 }
 
 KeyLine SplitKeyLine(std::string_view line) {
@@ -134,6 +137,14 @@ LineTable::LineTable(std::string_view text) : text_(text) {
     std::uint32_t header = 0;
     std::size_t start = 0;
     for (std::uint32_t number = 1;; ++number) {
+        // Blank lines are passed without a search: a file may hold tens of thousands.
+        if (start < text.size() && text[start] == '\n') {
+            lines_.push_back({static_cast<std::uint32_t>(start), 0, header,
+                              open.string != 0 ? open.stringLine : 0,
+                              open.string != 0 || open.arrayDepth > 0 ? Kind::Inside : Kind::Other});
+            ++start;
+            continue;
+        }
         const std::size_t end = text.find('\n', start);
         std::size_t lineEnd = end == std::string_view::npos ? text.size() : end;
         if (end != std::string_view::npos && lineEnd > start && text[lineEnd - 1] == '\r') {
@@ -204,6 +215,16 @@ std::uint32_t LineTable::EarlierLine(std::uint32_t before, std::string_view tabl
         }
     }
     return 0;
+}
+
+std::vector<std::string_view> LineTable::HeadersBefore(std::uint32_t before) const {
+    std::vector<std::string_view> names;
+    for (std::uint32_t n = 1; n < before && n <= Count(); ++n) {
+        if (lines_[n - 1].kind == Kind::Header) {
+            names.push_back(HeaderName(Trim(Line(n))));
+        }
+    }
+    return names;
 }
 
 std::vector<std::string_view> LineTable::KeysUnder(std::uint32_t header) const {

@@ -49,8 +49,8 @@ class LineTable {
     std::uint32_t EarlierLine(std::uint32_t before, std::string_view table, std::string_view key) const;
     // The key lines under the header on line `header`, up to the next header.
     std::vector<std::string_view> KeysUnder(std::uint32_t header) const;
-    // Whether a header before `before` names the table.
-    bool HeaderBefore(std::uint32_t before, std::string_view table) const { return EarlierLine(before, table, {}) != 0; }
+    // The names of the tables whose headers stand before `before`, in their order.
+    std::vector<std::string_view> HeadersBefore(std::uint32_t before) const;
     // The line where a multi-line string left open at the end of the text was opened; 0 when none is.
     std::uint32_t StringOpenAtEnd() const { return openAtEnd_; }
 

@@ -128,10 +128,28 @@ constexpr std::array<CurlyQuote, 7> curlyQuotes{{
     {"\u00bb", "U+00BB"},
 }};
 
+// Whether the text holds `bytes` at `at`: compared byte by byte, as the few bytes of a character
+// are, without a call for each position of a long line.
+bool HoldsAt(std::string_view text, std::size_t at, std::string_view bytes) {
+    if (text.size() - at < bytes.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (text[at + i] != bytes[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // The curly quote at `at`, or null.
 const CurlyQuote* CurlyQuoteAt(std::string_view text, std::size_t at) {
+    // Every one begins with one of two bytes: the rest of a long line is passed at a glance.
+    if (text[at] != '\xE2' && text[at] != '\xC2') {
+        return nullptr;
+    }
     for (const CurlyQuote& quote : curlyQuotes) {
-        if (text.substr(at, quote.bytes.size()) == quote.bytes) {
+        if (HoldsAt(text, at, quote.bytes)) {
             return &quote;
         }
     }
@@ -143,8 +161,13 @@ const CurlyQuote* CurlyQuoteAt(std::string_view text, std::size_t at) {
 std::optional<std::pair<std::string, std::uint32_t>> InvisibleOn(std::string_view line) {
     for (std::size_t i = 0; i < line.size(); ++i) {
         const auto byte = static_cast<unsigned char>(line[i]);
+        // Each begins with one of these lead bytes.
+        const bool lead = byte == 0xC2 || byte == 0xE2 || byte == 0xE3 || byte == 0xEF;
         for (const Invisible& candidate : invisibles) {
-            if (line.substr(i, candidate.bytes.size()) == candidate.bytes) {
+            if (!lead) {
+                break;
+            }
+            if (line[i] == candidate.bytes.front() && HoldsAt(line, i, candidate.bytes)) {
                 return std::pair{fmt::format("{} stands on the line", candidate.name), CharacterColumn(line, i)};
             }
         }
@@ -176,14 +199,14 @@ struct CurlyValue {
 
 std::optional<CurlyValue> CurlyQuotesOf(std::string_view value) {
     CurlyValue curly;
-    std::vector<std::string_view> codes;
+    std::vector<const CurlyQuote*> codes;
     std::size_t innerStart = std::string_view::npos;
     std::size_t innerEnd = std::string_view::npos;
     for (std::size_t at = 0; at < value.size();) {
         const CurlyQuote* quote = CurlyQuoteAt(value, at);
         const bool straight = value[at] == '"' || value[at] == '\'';
-        if (quote && std::find(codes.begin(), codes.end(), quote->code) == codes.end()) {
-            codes.push_back(quote->code);
+        if (quote && std::find(codes.begin(), codes.end(), quote) == codes.end()) {
+            codes.push_back(quote);
         }
         if (quote && curly.first == std::string_view::npos) {
             curly.first = at;
@@ -203,7 +226,7 @@ std::optional<CurlyValue> CurlyQuotesOf(std::string_view value) {
         return std::nullopt;
     }
     for (std::size_t i = 0; i < codes.size(); ++i) {
-        curly.codes += fmt::format("{}{}", i == 0 ? "" : i + 1 == codes.size() ? " and " : ", ", codes[i]);
+        curly.codes += fmt::format("{}{}", i == 0 ? "" : i + 1 == codes.size() ? " and " : ", ", codes[i]->code);
     }
     if (innerStart == std::string_view::npos) {
         innerStart = 0;
@@ -257,8 +280,9 @@ std::string MeantHeader(const LineTable& lines, std::uint32_t lineNumber, std::s
     }
     std::string_view best;
     std::size_t bestDistance = 4;
+    const std::vector<std::string_view> given = lines.HeadersBefore(lineNumber);
     for (const std::string_view section : settingSections) {
-        if (lines.HeaderBefore(lineNumber, section)) {
+        if (std::find(given.begin(), given.end(), section) != given.end()) {
             continue;
         }
         const bool begins = name.size() <= section.size() && SameButCase(name, section.substr(0, name.size()));
