@@ -129,22 +129,27 @@ double TimedLoad(std::string_view text) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// The median of many loads of the shipped file, at the level its LogLevel sets.
-double ShippedLoadSeconds() {
+// The median of loads of the shipped file, at the level its LogLevel sets, after a few to warm up.
+double ShippedLoadSeconds(int loads) {
     const std::string_view shipped = Settings::DefaultFileText();
     std::vector<double> times;
-    for (int i = 0; i < 60; ++i) {
+    for (int i = 0; i < loads + 5; ++i) {
         times.push_back(TimedLoad(shipped));
     }
-    std::sort(times.begin() + 10, times.end());
-    return times[10 + (times.size() - 10) / 2];
+    std::sort(times.begin() + 5, times.end());
+    return times[5 + static_cast<std::size_t>(loads) / 2];
 }
 
-// A load over the bound is timed twice more before it counts: a moment the fuzzer's process lost
-// the processor is no slow load. Its state is set again before each try.
+// A load over the bound is timed again before it counts, beside the shipped file timed again: a
+// moment the process lost the processor, or other processes of the run sharing it, make no slow
+// load. Its state is set again before each try.
 void LoadInTime(const std::string& text, bool again) {
     double seconds = TimedLoad(text);
-    for (int tries = 0; tries < 2 && seconds > maxLoadsOfTheShippedFile * shippedLoadSeconds; ++tries) {
+    if (seconds <= maxLoadsOfTheShippedFile * shippedLoadSeconds) {
+        return;
+    }
+    const double shipped = std::max(shippedLoadSeconds, ShippedLoadSeconds(9));
+    for (int tries = 0; tries < 3; ++tries) {
         Settings::ResetToDefaults();
         logLevel = 0;
         if (again) {
@@ -152,25 +157,25 @@ void LoadInTime(const std::string& text, bool again) {
         }
         seconds = std::min(seconds, TimedLoad(text));
     }
-    if (seconds > maxLoadsOfTheShippedFile * shippedLoadSeconds) {
-        double parse = 1e9;
-        for (int i = 0; i < 3; ++i) {
-            const auto start = std::chrono::steady_clock::now();
-            try {
-                toml::table table = toml::parse(std::string_view(text), std::string_view("Zephyrun.ini"));
-            } catch (const toml::parse_error&) {
-            }
-            parse = std::min(parse, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-        }
-        // The load's own work (the guard, the verdict, the readers) may cost up to twice the parse.
-        if (seconds <= maxLoadsOverTheParse * parse) {
-            return;
-        }
-        std::fprintf(stderr, "the parse alone took %.0f us\n", parse * 1e6);
-        std::fprintf(stderr, "a load of %zu bytes took %.0f us, %.1f times the shipped file's %.1f us\n", text.size(),
-                     seconds * 1e6, seconds / shippedLoadSeconds, shippedLoadSeconds * 1e6);
-        std::abort();
+    if (seconds <= maxLoadsOfTheShippedFile * shipped) {
+        return;
     }
+    double parse = 1e9;
+    for (int i = 0; i < 3; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        try {
+            toml::table table = toml::parse(std::string_view(text), std::string_view("Zephyrun.ini"));
+        } catch (const toml::parse_error&) {
+        }
+        parse = std::min(parse, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    // The load's own work (the guard, the verdict, the readers) may cost up to twice the parse.
+    if (seconds <= maxLoadsOverTheParse * parse) {
+        return;
+    }
+    std::fprintf(stderr, "a load of %zu bytes took %.0f us, %.1f times the shipped file's %.1f us; the parse alone %.0f us\n",
+                 text.size(), seconds * 1e6, seconds / shipped, shipped * 1e6, parse * 1e6);
+    std::abort();
 }
 
 } // namespace
@@ -178,7 +183,7 @@ void LoadInTime(const std::string& text, bool again) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     spdlog::set_default_logger(
         std::make_shared<spdlog::logger>("fuzz", std::make_shared<spdlog::sinks::null_sink_mt>()));
-    shippedLoadSeconds = ShippedLoadSeconds();
+    shippedLoadSeconds = ShippedLoadSeconds(55);
     std::fprintf(stderr, "the shipped file loads in %.1f us\n", shippedLoadSeconds * 1e6);
     return 0;
 }

@@ -9,13 +9,7 @@ namespace {
 // Moves `at` past what the value part of a line holds from there, keeping the multi-line string
 // or array the line leaves open for the next line. A text broken before the line ends its
 // single-line string at the line's end, as the parser would refuse it there.
-struct OpenState {
-    char string = 0; // '"' or '\'': inside a multi-line string of those quotes
-    std::uint32_t stringLine = 0;
-    std::size_t arrayDepth = 0;
-};
-
-void ScanValue(std::string_view line, std::size_t at, std::uint32_t number, OpenState& state) {
+template <class Open> void ScanValue(std::string_view line, std::size_t at, std::uint32_t number, Open& state) {
     while (at < line.size()) {
         if (state.string != 0) {
             const char quote = state.string;
@@ -117,6 +111,16 @@ std::uint32_t CharacterColumn(std::string_view line, std::size_t byte) {
     return static_cast<std::uint32_t>(byte - static_cast<std::size_t>(continuation) + 1);
 }
 
+std::size_t ByteOfColumn(std::string_view line, std::uint32_t column) {
+    std::uint32_t characters = 0;
+    for (std::size_t at = 0; at < line.size(); ++at) {
+        if ((static_cast<unsigned char>(line[at]) & 0xC0) != 0x80 && ++characters == column) {
+            return at;
+        }
+    }
+    return line.size();
+}
+
 std::string_view HeaderName(std::string_view trimmed) {
     const std::size_t close = trimmed.find(']');
     std::string_view name = trimmed.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1);
@@ -131,18 +135,16 @@ bool EndsLinesWithCrOnly(std::string_view text) {
     return at != std::string_view::npos && text[at] == '\r' && (at + 1 == text.size() || text[at + 1] != '\n');
 }
 
-LineTable::LineTable(std::string_view text) : text_(text) {
-    lines_.reserve(1 + static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')));
-    OpenState open;
-    std::uint32_t header = 0;
-    std::size_t start = 0;
-    for (std::uint32_t number = 1;; ++number) {
+void LineTable::SplitThrough(std::uint32_t last) const {
+    const std::string_view text = text_;
+    while (!whole_ && lines_.size() < last) {
+        const auto number = static_cast<std::uint32_t>(lines_.size() + 1);
+        const std::size_t start = next_;
         // Blank lines are passed without a search: a file may hold tens of thousands.
         if (start < text.size() && text[start] == '\n') {
-            lines_.push_back({static_cast<std::uint32_t>(start), 0, header,
-                              open.string != 0 ? open.stringLine : 0,
-                              open.string != 0 || open.arrayDepth > 0 ? Kind::Inside : Kind::Other});
-            ++start;
+            lines_.push_back({static_cast<std::uint32_t>(start), 0, header_, open_.string != 0 ? open_.stringLine : 0,
+                              open_.string != 0 || open_.arrayDepth > 0 ? Kind::Inside : Kind::Other});
+            next_ = start + 1;
             continue;
         }
         const std::size_t end = text.find('\n', start);
@@ -151,32 +153,32 @@ LineTable::LineTable(std::string_view text) : text_(text) {
             --lineEnd;
         }
         const std::string_view line = text.substr(start, lineEnd - start);
-        LineInfo info{static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(line.size()), header, 0, Kind::Other};
+        LineInfo info{static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(line.size()), header_, 0, Kind::Other};
         std::size_t valueAt = line.size();
-        if (open.string != 0 || open.arrayDepth > 0) {
+        if (open_.string != 0 || open_.arrayDepth > 0) {
             info.kind = Kind::Inside;
-            info.stringOpenedOn = open.string != 0 ? open.stringLine : 0;
+            info.stringOpenedOn = open_.string != 0 ? open_.stringLine : 0;
             valueAt = 0;
         } else if (const std::string_view trimmed = Trim(line); !trimmed.empty() && trimmed.front() == '[') {
             info.kind = Kind::Header;
-            info.header = header = number;
+            info.header = header_ = number;
         } else if (!trimmed.empty() && trimmed.front() != '#') {
             if (const std::size_t equals = EqualsOf(line); equals != std::string_view::npos) {
                 info.kind = Kind::Key;
                 valueAt = equals + 1;
             }
         }
-        ScanValue(line, valueAt, number, open);
+        ScanValue(line, valueAt, number, open_);
         lines_.push_back(info);
         if (end == std::string_view::npos) {
-            break;
+            whole_ = true;
         }
-        start = end + 1;
+        next_ = end + 1;
     }
-    openAtEnd_ = open.string != 0 ? open.stringLine : 0;
 }
 
 const LineTable::LineInfo* LineTable::Info(std::uint32_t number) const {
+    SplitThrough(number);
     return number >= 1 && number <= lines_.size() ? &lines_[number - 1] : nullptr;
 }
 
@@ -203,7 +205,7 @@ std::uint32_t LineTable::StringOpenedOn(std::uint32_t number) const {
 std::uint32_t LineTable::EarlierLine(std::uint32_t before, std::string_view table, std::string_view key) const {
     // Each header's name is taken once, at the header, not again for every line under it.
     std::string_view under;
-    for (std::uint32_t n = 1; n < before && n <= Count(); ++n) {
+    for (std::uint32_t n = 1; n < before && Has(n); ++n) {
         const LineInfo& info = lines_[n - 1];
         if (info.kind == Kind::Header) {
             under = HeaderName(Trim(Line(n)));
@@ -219,7 +221,7 @@ std::uint32_t LineTable::EarlierLine(std::uint32_t before, std::string_view tabl
 
 std::vector<std::string_view> LineTable::HeadersBefore(std::uint32_t before) const {
     std::vector<std::string_view> names;
-    for (std::uint32_t n = 1; n < before && n <= Count(); ++n) {
+    for (std::uint32_t n = 1; n < before && Has(n); ++n) {
         if (lines_[n - 1].kind == Kind::Header) {
             names.push_back(HeaderName(Trim(Line(n))));
         }
@@ -229,7 +231,7 @@ std::vector<std::string_view> LineTable::HeadersBefore(std::uint32_t before) con
 
 std::vector<std::string_view> LineTable::KeysUnder(std::uint32_t header) const {
     std::vector<std::string_view> keys;
-    for (std::uint32_t n = header + 1; n <= Count() && lines_[n - 1].kind != Kind::Header; ++n) {
+    for (std::uint32_t n = header + 1; Has(n) && lines_[n - 1].kind != Kind::Header; ++n) {
         if (lines_[n - 1].kind == Kind::Key) {
             keys.push_back(SplitKeyLine(Line(n)).key);
         }

@@ -2,7 +2,9 @@
 // The settings text split into lines once, with what each line is to the document: a header, a key,
 // or a line inside a multi-line string or array. Every question the verdict asks of the text (a
 // line, a column, the table a line lies under, where a key was given first) is answered from it,
-// so that no answer rescans the file: a broken file costs its verdict no more than one pass.
+// so that no answer rescans the file: a broken file costs its verdict no more than one pass, and
+// only as far into the text as a question reaches (the parser's refusal is mostly on a late line,
+// but a line it never reached need not be split).
 
 #include <cstdint>
 #include <string_view>
@@ -13,6 +15,8 @@ namespace Settings {
 // The column of the byte at `byte` of the line, counted in characters (UTF-8 code points) from 1,
 // as the TOML parser counts them.
 std::uint32_t CharacterColumn(std::string_view line, std::size_t byte);
+// The byte where character column `column` begins; the line's length past its end.
+std::size_t ByteOfColumn(std::string_view line, std::uint32_t column);
 
 // The name of a header line's table without its brackets ("GeneralMinor" of "[GeneralMinor] # x",
 // "a" of "[[a]]"); the line is trimmed and begins with "[".
@@ -32,9 +36,10 @@ class LineTable {
     };
 
     // Lines break at LF, as the parser counts them; the CR of a CRLF break belongs to no line.
-    explicit LineTable(std::string_view text);
+    explicit LineTable(std::string_view text) : text_(text) {}
 
-    std::uint32_t Count() const { return static_cast<std::uint32_t>(lines_.size()); }
+    // Whether the text has a line `number` (from 1).
+    bool Has(std::uint32_t number) const { return Info(number) != nullptr; }
     // Line `number` (from 1) without its line break; empty past the end.
     std::string_view Line(std::uint32_t number) const;
     Kind KindOf(std::uint32_t number) const;
@@ -52,7 +57,10 @@ class LineTable {
     // The names of the tables whose headers stand before `before`, in their order.
     std::vector<std::string_view> HeadersBefore(std::uint32_t before) const;
     // The line where a multi-line string left open at the end of the text was opened; 0 when none is.
-    std::uint32_t StringOpenAtEnd() const { return openAtEnd_; }
+    std::uint32_t StringOpenAtEnd() const {
+        SplitThrough(0xFFFFFFFF);
+        return open_.string != 0 ? open_.stringLine : 0;
+    }
 
   private:
     struct LineInfo {
@@ -62,12 +70,24 @@ class LineTable {
         std::uint32_t stringOpenedOn = 0;
         Kind kind = Kind::Other;
     };
+    // What the lines split so far leave open for the next.
+    struct Open {
+        char string = 0; // '"' or '\'': inside a multi-line string of those quotes
+        std::uint32_t stringLine = 0;
+        std::size_t arrayDepth = 0;
+    };
 
+    // Splits lines up to `number` (all of them for 0xFFFFFFFF), once each.
+    void SplitThrough(std::uint32_t number) const;
     const LineInfo* Info(std::uint32_t number) const;
 
     std::string_view text_;
-    std::vector<LineInfo> lines_;
-    std::uint32_t openAtEnd_ = 0;
+    // Split as questions reach further: the table answers the same whatever was asked before.
+    mutable std::vector<LineInfo> lines_;
+    mutable Open open_;
+    mutable std::uint32_t header_ = 0;
+    mutable std::size_t next_ = 0; // where the next line to split begins
+    mutable bool whole_ = false;   // every line is split
 };
 
 // A key line's parts: the key before "=" and the value after it, up to a comment for a bare value.

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <vector>
 
 namespace Settings {
@@ -156,10 +157,13 @@ const CurlyQuote* CurlyQuoteAt(std::string_view text, std::size_t at) {
     return nullptr;
 }
 
-// The invisible character of the line, named where it stands, with its column; nothing when it holds
-// none. A tab counts only inside a key's name, where it splits the name.
-std::optional<std::pair<std::string, std::uint32_t>> InvisibleOn(std::string_view line) {
-    for (std::size_t i = 0; i < line.size(); ++i) {
+// The invisible character of the line up to where the parser stopped (at `stop`, a byte), named
+// where it stands, with its column; nothing when it holds none there. A tab counts only inside a
+// key's name, where it splits the name.
+std::optional<std::pair<std::string, std::uint32_t>> InvisibleOn(std::string_view line, std::size_t stop) {
+    // The character the parser stopped at is looked at whole, however many bytes it has.
+    const std::size_t end = std::min(line.size(), stop + 4);
+    for (std::size_t i = 0; i < end; ++i) {
         const auto byte = static_cast<unsigned char>(line[i]);
         // Each begins with one of these lead bytes.
         const bool lead = byte == 0xC2 || byte == 0xE2 || byte == 0xE3 || byte == 0xEF;
@@ -218,6 +222,7 @@ std::optional<CurlyValue> CurlyQuotesOf(std::string_view value) {
                 innerStart = length;
             } else if (innerEnd == std::string_view::npos) {
                 innerEnd = at;
+                break; // what follows the text's closing quote is no part of it
             }
         }
         at += length;
@@ -296,13 +301,14 @@ std::string MeantHeader(const LineTable& lines, std::uint32_t lineNumber, std::s
 }
 
 // The plain words for the parser's refusal on that line; nothing for a mistake of another kind.
-std::optional<Problem> PlainMistake(const LineTable& lines, std::uint32_t lineNumber, std::string_view description) {
+std::optional<Problem> PlainMistake(const LineTable& lines, std::uint32_t lineNumber, std::uint32_t column,
+                                    std::string_view description) {
     const std::string_view line = lines.Line(lineNumber);
     const KeyLine parts = SplitKeyLine(line);
     const std::string_view table = lines.TableOf(lineNumber);
     const Setting* row = SettingOfKey(table, parts.key);
     Problem problem{lineNumber, 0, {}, {}, {}};
-    if (const std::uint32_t opened = lines.StringOpenAtEnd(); opened != 0 && Contains(description, "end-of-file")) {
+    if (const std::uint32_t opened = Contains(description, "end-of-file") ? lines.StringOpenAtEnd() : 0; opened != 0) {
         const std::string_view openLine = lines.Line(opened);
         std::size_t at = openLine.rfind("\"\"\"");
         const std::size_t literal = openLine.rfind("'''");
@@ -314,7 +320,7 @@ std::optional<Problem> PlainMistake(const LineTable& lines, std::uint32_t lineNu
                        fmt::format("the text in {} that begins here is never closed", quotes),
                        fmt::format("end it with {}", quotes), {}};
     }
-    if (const auto invisible = InvisibleOn(line)) {
+    if (const auto invisible = InvisibleOn(line, ByteOfColumn(line, column))) {
         problem.column = invisible->second;
         problem.brief = invisible->first;
         problem.advice = "delete it, or retype the line";
@@ -601,21 +607,26 @@ std::optional<Problem> EncodingProblem(std::string_view text) {
         return Problem{0, 0, "the file is saved as UTF-16 (Notepad's \"Unicode\")",
                        "save it as UTF-8 (in Notepad: Save as, Encoding UTF-8)", {}};
     }
-    std::size_t lineStart = 0;
-    std::uint32_t line = 1;
     for (std::size_t at = 0; at < text.size();) {
+        // ASCII, the most of any settings file, is passed eight bytes at a time.
+        if (std::uint64_t eight = 0; text.size() - at >= 8) {
+            std::memcpy(&eight, text.data() + at, 8);
+            if ((eight & 0x8080808080808080u) == 0) {
+                at += 8;
+                continue;
+            }
+        }
         const std::size_t length = Utf8Length(text, at);
         if (length == 0) {
             // Every byte before it on its line is UTF-8: its column counts their characters.
+            const std::size_t breakBefore = at == 0 ? std::string_view::npos : text.rfind('\n', at - 1);
+            const std::size_t lineStart = breakBefore == std::string_view::npos ? 0 : breakBefore + 1;
+            const auto line = static_cast<std::uint32_t>(1 + std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(lineStart), '\n'));
             return Problem{line, CharacterColumn(text.substr(lineStart), at - lineStart),
                            fmt::format("the byte 0x{:02X} is not UTF-8", static_cast<unsigned char>(text[at])),
                            "the file was saved in another encoding (the ANSI code page, for an accented letter): save it "
                            "as UTF-8",
                            {}};
-        }
-        if (text[at] == '\n') {
-            ++line;
-            lineStart = at + 1;
         }
         at += length;
     }
@@ -635,8 +646,8 @@ Problem NotTomlProblem(std::string_view text, const toml::parse_error& error) {
                 "save the file with Windows (CRLF) or Unix (LF) line endings", parser};
     }
     const LineTable lines(text);
-    if (line >= 1 && line <= lines.Count()) {
-        if (auto plain = PlainMistake(lines, line, error.description())) {
+    if (lines.Has(line)) {
+        if (auto plain = PlainMistake(lines, line, column, error.description())) {
             if (plain->column == 0 && plain->line == line) {
                 plain->column = column;
             }
