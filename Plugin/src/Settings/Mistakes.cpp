@@ -254,18 +254,19 @@ std::optional<int> FunctionKeyNumber(std::string_view written) {
 // What to write for a value written without quotes: `write Key = "text"`; for a function key on
 // the activation key both readings, the function key's first.
 std::string WriteAdvice(const Setting* row, std::string_view key, std::string_view written) {
-    const std::string advised = QuotedAdvice(row, written);
     if (const auto function = FunctionKeyNumber(written); function && row == &Keys::SpeedManagerKey1.Row()) {
         constexpr int firstFunctionKeyCode = 0x70;
         const int code = firstFunctionKeyCode + *function - 1;
+        // Only the first character counts, and a lower-case "f" is another key (the keypad's 6).
+        const char letter = Upper(written.front());
         if (code < 0x7F) {
             return fmt::format("for the F{} key write {} = \"{}\"; for the {} key write {} = \"{}\"", *function,
-                               Shown(key), static_cast<char>(code), advised.substr(0, 1), Shown(key), advised.substr(0, 1));
+                               Shown(key), static_cast<char>(code), letter, Shown(key), letter);
         }
-        return fmt::format("write {} = \"{}\" for the {} key (the F{} key has no letter to write)", Shown(key),
-                           advised.substr(0, 1), advised.substr(0, 1), *function);
+        return fmt::format("write {} = \"{}\" for the {} key (the F{} key has no letter to write)", Shown(key), letter,
+                           letter, *function);
     }
-    return fmt::format("write {} = \"{}\"", Shown(key), Shown(advised));
+    return fmt::format("write {} = \"{}\"", Shown(key), Shown(QuotedAdvice(row, written)));
 }
 
 // The table header a header cut short was meant to be: a table of the plugin's that the name
