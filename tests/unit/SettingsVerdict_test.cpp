@@ -208,6 +208,15 @@ TEST_F(SettingsVerdict, PositionsAsTheParserCountsThem) {
          "[GeneralMinor]\nNote = \"\"\"\nTimePerFrame = \"1\"\n[Debug]\n\"\"\"\nTimePerFrame = \"50\"\nTimePerFrame = \"60\"\n",
          "Zephyrun.ini:7:16: TimePerFrame is given twice (first on line 6): keep one of them" + parser +
              "Error while parsing key-value pair: cannot redefine existing string 'TimePerFrame')"},
+        {"a key given twice after a multi-line text holding it alone",
+         "[GeneralMinor]\nNote = \"\"\"\nTimePerFrame = \"1\"\n\"\"\"\nTimePerFrame = \"50\"\nTimePerFrame = \"60\"\n",
+         "Zephyrun.ini:6:16: TimePerFrame is given twice (first on line 5): keep one of them" + parser +
+             "Error while parsing key-value pair: cannot redefine existing string 'TimePerFrame')"},
+        {"a table given twice after a multi-line text holding its header",
+         "[GeneralMinor]\nNote = \"\"\"\n[Debug]\n\"\"\"\n[Debug]\n[Debug]\n",
+         "Zephyrun.ini:6:1: the table [Debug] is given twice (first on line 5): move the settings below this line up under "
+         "the first [Debug] and delete this line" + parser +
+             "Error while parsing table header: cannot redefine existing table 'Debug')"},
         {"a table given twice after an array holding its name",
          "[GeneralMinor]\nList = [\n[\"[Debug]\"],\n]\n[Debug]\n[Debug]\n",
          "Zephyrun.ini:6:1: the table [Debug] is given twice (first on line 5): move the settings below this line up under "
