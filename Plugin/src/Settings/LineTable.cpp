@@ -92,7 +92,7 @@ std::string_view Trim(std::string_view text) {
 }
 
 KeyLine SplitKeyLine(std::string_view line) {
-    const std::size_t equals = line.find('=');
+    const std::size_t equals = EqualsOf(line);
     if (equals == std::string_view::npos) {
         return {Trim(line), {}, false};
     }
