@@ -360,9 +360,11 @@ std::optional<Problem> PlainMistake(const LineTable& lines, std::uint32_t lineNu
         problem.advice = fmt::format("move the settings below this line up under the first [{}] and delete this line",
                                      Shown(name));
         // Moved as they stand, a setting both give would then be given twice.
-        const std::vector<std::string_view> earlier = lines.KeysUnder(first);
+        // Sorted once: two tables of thousands of keys are compared in n log n, not key by key.
+        std::vector<std::string_view> earlier = lines.KeysUnder(first);
+        std::sort(earlier.begin(), earlier.end());
         for (const std::string_view key : lines.KeysUnder(lineNumber)) {
-            if (std::find(earlier.begin(), earlier.end(), key) != earlier.end()) {
+            if (std::binary_search(earlier.begin(), earlier.end(), key)) {
                 problem.advice += fmt::format("; {} is under both: keep the one you want", Shown(key));
                 break;
             }
