@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -55,9 +56,24 @@ void TomlParseFileOnly(benchmark::State& state) {
 }
 BENCHMARK(TomlParseFileOnly);
 
+// Mean load time of each benchmark that ran, for the summary.
+std::vector<std::pair<std::string, double>> loadSeconds;
+std::vector<std::pair<std::string, double>> parseSeconds;
+
+// The last run of a benchmark stands: the earlier ones only found its number of iterations.
+void Record(const std::string& name, double load, double parse) {
+    if (!loadSeconds.empty() && loadSeconds.back().first == name) {
+        loadSeconds.back().second = load;
+        parseSeconds.back().second = parse;
+        return;
+    }
+    loadSeconds.emplace_back(name, load);
+    parseSeconds.emplace_back(name, parse);
+}
+
 // A reload timed beside toml++'s parse_file of the same file in the same loop: the parse is the
 // least any load must do. Run in a game folder holding that file.
-void ReloadBesideParseFile(benchmark::State& state, const fs::path& gameFolder) {
+void ReloadBesideParseFile(benchmark::State& state, const fs::path& gameFolder, const std::string& name) {
     const fs::path previous = fs::current_path();
     fs::current_path(gameFolder);
     // The file's LogLevel in force, as on every pause after the first; a refused file keeps 0.
@@ -87,6 +103,7 @@ void ReloadBesideParseFile(benchmark::State& state, const fs::path& gameFolder) 
     state.counters["bytes"] = static_cast<double>(fs::file_size("Data/SFSE/Plugins/Zephyrun.ini"));
     state.counters["parse_file_us"] = benchmark::Counter(parse * 1e6, benchmark::Counter::kAvgIterations);
     state.counters["ratio"] = load / parse;
+    Record(name, load / static_cast<double>(state.iterations()), parse / static_cast<double>(state.iterations()));
     fs::current_path(previous);
 }
 
@@ -95,20 +112,20 @@ fs::path dottedFolder;
 fs::path worstFolder;
 
 void BM_ReloadShippedFile(benchmark::State& state) {
-    ReloadBesideParseFile(state, shippedFolder);
+    ReloadBesideParseFile(state, shippedFolder, "BM_ReloadShippedFile");
 }
 BENCHMARK(BM_ReloadShippedFile)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
 // A settings file may hold at most 64 KiB: this one comes as close as whole lines allow, every
 // setting and every filler line a dotted key.
 void BM_ReloadDottedKeys64KiB(benchmark::State& state) {
-    ReloadBesideParseFile(state, dottedFolder);
+    ReloadBesideParseFile(state, dottedFolder, "BM_ReloadDottedKeys64KiB");
 }
 BENCHMARK(BM_ReloadDottedKeys64KiB)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
 // The slowest file to parse that the guard still lets through, of those tried.
 void BM_ReloadWorstAcceptedFile(benchmark::State& state) {
-    ReloadBesideParseFile(state, worstFolder);
+    ReloadBesideParseFile(state, worstFolder, "BM_ReloadWorstAcceptedFile");
 }
 BENCHMARK(BM_ReloadWorstAcceptedFile)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
@@ -166,6 +183,207 @@ std::string WorstAcceptedText() {
         text += line;
     }
     return text;
+}
+
+// Files within the guard's bounds whose verdict once rescanned the text for every line it looked
+// at, and others of the shapes the verdict's helpers walk: each load timed beside toml++ parsing the
+// same text, and gathered for the summary printed after the run.
+struct Shape {
+    const char* name;
+    std::string (*text)();
+};
+
+// Lines of `line` up to the size bound, leaving `room` bytes for what comes after.
+std::string Filled(std::string text, const std::string& line, std::size_t room) {
+    while (text.size() + line.size() + room <= Settings::maxFileBytes) {
+        text += line;
+    }
+    return text;
+}
+
+std::string KeyTwiceAfterMultiLineString() {
+    const std::string tail = "\"\"\"\nTimePerFrame = \"50\"\nTimePerFrame = \"60\"\n";
+    return Filled("[GeneralMinor]\nNote = \"\"\"\n", "TimePerFrame = 1\n", tail.size()) + tail;
+}
+std::string KeyTwiceAfterShortLines() {
+    const std::string tail = "\"\"\"\nTimePerFrame = \"50\"\nTimePerFrame = \"60\"\n";
+    return Filled("[GeneralMinor]\nNote = \"\"\"\n", "a=1\n", tail.size()) + tail;
+}
+std::string MissingQuoteAfterBlankLines() {
+    return std::string(30000, '\n') + "[GeneralMinor]\nTimePerFrame = \"50\n";
+}
+std::string DefaultFileGrownMissingQuote() {
+    const std::string last = "LogLevel = \"1\n";
+    std::string text = distText.substr(0, distText.rfind("LogLevel"));
+    return Filled(text, "# a note of the player's, kept beside the setting it is about\n", last.size()) + last;
+}
+std::string KeyTwiceAfterComments() {
+    const std::string tail = "TimePerFrame = \"50\"\nTimePerFrame = \"60\"\n";
+    return Filled("[GeneralMinor]\n", "# a comment line of some length, as players write them\n", tail.size()) + tail;
+}
+std::string CurlyQuotesInOneValue() {
+    const std::string head = "[GeneralMinor]\nFxWwiseEffectID = \xe2\x80\x9c";
+    return Filled(head, "\xe2\x80\x9d", 1) + "\n";
+}
+std::string MixedCurlyQuotesInOneValue() {
+    return Filled("[GeneralMinor]\nFxWwiseEffectID = \xe2\x80\x9c", "\xe2\x80\x98x\xc2\xbb", 1) + "\n";
+}
+std::string TableTwiceAfterManyKeys() {
+    std::string text = "[GeneralMinor]\n";
+    for (int i = 0; text.size() < Settings::maxFileBytes / 2; ++i) {
+        text += fmt::format("k{} = \"1\"\n", i);
+    }
+    text += "[Debug]\n[GeneralMinor]\n";
+    for (int i = 0;; ++i) {
+        const std::string line = fmt::format("k{} = \"1\"\n", i);
+        if (text.size() + line.size() > Settings::maxFileBytes) {
+            break;
+        }
+        text += line;
+    }
+    return text;
+}
+std::string ManyUnknownKeysNearNames() {
+    std::string text = "[GeneralMajor]\n";
+    for (int i = 0;; ++i) {
+        const std::string line = fmt::format("SpeedManagerKy{} = \"1\"\n", i);
+        if (text.size() + line.size() > Settings::maxFileBytes) {
+            break;
+        }
+        text += line;
+    }
+    return text;
+}
+std::string ManyUnknownTables() {
+    std::string text;
+    for (int i = 0;; ++i) {
+        const std::string line = fmt::format("[T{}]\n", i);
+        if (text.size() + line.size() > Settings::maxFileBytes) {
+            break;
+        }
+        text += line;
+    }
+    return text;
+}
+std::string LongLineMissingQuote() {
+    return Filled("[GeneralMinor]\nFxWwiseEffectID = \"", "x", 1) + "\n";
+}
+std::string AccentsThenNoBreakSpace() {
+    return Filled("[GeneralMinor]\nFxWwiseEffectID = \"", "\xc3\xad", 8) + "\"\xc2\xa0# x\n";
+}
+std::string NotUtf8AtTheEnd() {
+    return Filled("", "# comment\n", 2) + "\xe9\n";
+}
+std::string MultiLineStringNeverClosed() {
+    return Filled("[GeneralMinor]\nNote = \"\"\"\n", "TimePerFrame = \"1\"\n", 0);
+}
+std::string HeaderCutAfterBlankLines() {
+    return std::string(60000, '\n') + "[Gener";
+}
+std::string KeyTwiceInsideArrays() {
+    const std::string tail = "]\nTimePerFrame = \"50\"\nTimePerFrame = \"60\"\n";
+    return Filled("[GeneralMinor]\nList = [\n", "[1],\n", tail.size()) + tail;
+}
+std::string CrOnlyLineEndings() {
+    std::string text = distText;
+    std::replace(text.begin(), text.end(), '\n', '\r');
+    return Filled(text, "# note\r", 0);
+}
+std::string KeyAboveFirstTableGivenBelow() {
+    return Filled("TimePerFrame = \"40\"\n[GeneralMinor]\nTimePerFrame = \"50\"\n", "# comment line\n", 0);
+}
+
+const Shape shapes[] = {
+    {"KeyTwiceAfterMultiLineString", KeyTwiceAfterMultiLineString},
+    {"KeyTwiceAfterShortLines", KeyTwiceAfterShortLines},
+    {"MissingQuoteAfterBlankLines", MissingQuoteAfterBlankLines},
+    {"DefaultFileGrownMissingQuote", DefaultFileGrownMissingQuote},
+    {"KeyTwiceAfterComments", KeyTwiceAfterComments},
+    {"CurlyQuotesInOneValue", CurlyQuotesInOneValue},
+    {"MixedCurlyQuotesInOneValue", MixedCurlyQuotesInOneValue},
+    {"TableTwiceAfterManyKeys", TableTwiceAfterManyKeys},
+    {"ManyUnknownKeysNearNames", ManyUnknownKeysNearNames},
+    {"ManyUnknownTables", ManyUnknownTables},
+    {"LongLineMissingQuote", LongLineMissingQuote},
+    {"AccentsThenNoBreakSpace", AccentsThenNoBreakSpace},
+    {"NotUtf8AtTheEnd", NotUtf8AtTheEnd},
+    {"MultiLineStringNeverClosed", MultiLineStringNeverClosed},
+    {"HeaderCutAfterBlankLines", HeaderCutAfterBlankLines},
+    {"KeyTwiceInsideArrays", KeyTwiceInsideArrays},
+    {"CrOnlyLineEndings", CrOnlyLineEndings},
+    {"KeyAboveFirstTableGivenBelow", KeyAboveFirstTableGivenBelow},
+};
+
+// A pause's reload of the shape, at the LogLevel of the shipped file, timed beside toml++ parsing
+// its text alone (refused or not).
+void ReloadShape(benchmark::State& state, const fs::path& gameFolder, const std::string& name) {
+    const fs::path previous = fs::current_path();
+    fs::current_path(shippedFolder);
+    Settings::ResetToDefaults();
+    Settings::Load();
+    fs::current_path(gameFolder);
+    std::ifstream file("Data/SFSE/Plugins/Zephyrun.ini", std::ios::binary);
+    std::ostringstream read;
+    read << file.rdbuf();
+    const std::string text = read.str();
+    double parse = 0;
+    double load = 0;
+    for (auto _ : state) {
+        const auto parseStart = std::chrono::steady_clock::now();
+        try {
+            toml::table table = toml::parse(std::string_view(text), std::string_view("Data/SFSE/Plugins/Zephyrun.ini"));
+            benchmark::DoNotOptimize(table);
+        } catch (const toml::parse_error&) {
+        }
+        const auto loadStart = std::chrono::steady_clock::now();
+        Settings::Load();
+        const auto end = std::chrono::steady_clock::now();
+        parse += std::chrono::duration<double>(loadStart - parseStart).count();
+        const double loadTime = std::chrono::duration<double>(end - loadStart).count();
+        load += loadTime;
+        state.SetIterationTime(loadTime);
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["bytes"] = static_cast<double>(text.size());
+    state.counters["parse_us"] = parse / n * 1e6;
+    state.counters["load_over_parse"] = load / parse;
+    Record(name, load / n, parse / n);
+    fs::current_path(previous);
+}
+
+std::vector<fs::path> shapeFolders;
+
+void RegisterShapes(const fs::path& root) {
+    for (const Shape& shape : shapes) {
+        const fs::path folder = root / shape.name;
+        fs::create_directories(folder / "Data/SFSE/Plugins");
+        std::ofstream(folder / "Data/SFSE/Plugins/Zephyrun.ini", std::ios::binary) << shape.text();
+        const std::string name = std::string("BM_Shape/") + shape.name;
+        benchmark::RegisterBenchmark(name.c_str(), [folder, name](benchmark::State& state) {
+            ReloadShape(state, folder, name);
+        })->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(0.5);
+    }
+}
+
+// Each load's ratio to the shipped file's and to the worst accepted file's, in one table.
+void PrintSummary() {
+    const auto find = [](const char* name) {
+        for (const auto& [benchmark, seconds] : loadSeconds) {
+            if (benchmark == name) {
+                return seconds;
+            }
+        }
+        return 0.0;
+    };
+    const double shipped = find("BM_ReloadShippedFile");
+    const double worst = find("BM_ReloadWorstAcceptedFile");
+    std::printf("\n%-42s %10s %10s %10s %12s\n", "load", "us", "x shipped", "x worst", "load/parse");
+    for (std::size_t i = 0; i < loadSeconds.size(); ++i) {
+        const auto& [name, seconds] = loadSeconds[i];
+        std::printf("%-42s %10.1f %10.2f %10.3f %12.2f\n", name.c_str(), seconds * 1e6,
+                    shipped > 0 ? seconds / shipped : 0.0, worst > 0 ? seconds / worst : 0.0,
+                    parseSeconds[i].second > 0 ? seconds / parseSeconds[i].second : 0.0);
+    }
 }
 
 void LoadFromText(benchmark::State& state) {
@@ -303,6 +521,19 @@ int main(int argc, char** argv) {
     text << dist.rdbuf();
     distText = text.str();
 
+    // --shapes_to=FOLDER writes the files of the shapes there (the fuzzer's seeds) and stops.
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument.starts_with("--shapes_to=")) {
+            const fs::path to(argument.substr(std::string_view("--shapes_to=").size()));
+            fs::create_directories(to);
+            std::ofstream(to / "WorstAcceptedFile.ini", std::ios::binary) << WorstAcceptedText();
+            for (const Shape& shape : shapes) {
+                std::ofstream(to / (std::string(shape.name) + ".ini"), std::ios::binary) << shape.text();
+            }
+            return 0;
+        }
+    }
     // A game folder of its own with the shipped file in place.
     const fs::path previous = fs::current_path();
     const fs::path folder =
@@ -332,9 +563,11 @@ int main(int argc, char** argv) {
         100;
     benchmark::AddCustomContext("one percent of a reload", std::to_string(onePercentOfReloadNs) + " ns");
 
+    RegisterShapes(folder / "shapes");
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    PrintSummary();
 
     fs::current_path(previous);
     fs::remove_all(folder);

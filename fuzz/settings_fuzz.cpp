@@ -1,22 +1,31 @@
 // The settings loader on arbitrary file text. After every load the store must still hold exactly
 // its keys, logLevel must follow LogLevel, no text that could alter a console command and no number
-// the speed manager cannot compute with may be in force. The number readers are also checked against the C library's strtol and strtof (glibc, "C"
+// the speed manager cannot compute with may be in force, and no load may cost more than
+// maxLoadsOfTheShippedFile loads of the shipped file (timed in this build at start), unless the TOML
+// parser alone takes most of it: what the guard lets the parser see is bounded by the guard's own
+// measurements, and the slowest files it accepts parse in more than that. The number readers are also checked against the C library's strtol and strtof (glibc, "C"
 // locale) on the raw input, which stands for any file text.
+#include "Settings/DefaultFile.h"
 #include "Settings/NumberText.h"
 #include "Settings/Settings.h"
 #include "Settings/Store.h"
+#include "Settings/Toml.h"
 #include "Utility.h"
 
 #include <spdlog/sinks/null_sink.h>
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
 #include <bit>
+#include <chrono>
+#include <cstdio>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -109,11 +118,73 @@ void CheckNumberReaders(const std::string& text) {
     }
 }
 
+// A load runs on the game's thread: none may cost more than this many loads of the shipped file.
+constexpr double maxLoadsOfTheShippedFile = 50;
+constexpr double maxLoadsOverTheParse = 3;
+double shippedLoadSeconds = 0;
+
+double TimedLoad(std::string_view text) {
+    const auto start = std::chrono::steady_clock::now();
+    Settings::LoadFromText(text);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The median of loads of the shipped file, at the level its LogLevel sets, after a few to warm up.
+double ShippedLoadSeconds(int loads) {
+    const std::string_view shipped = Settings::DefaultFileText();
+    std::vector<double> times;
+    for (int i = 0; i < loads + 5; ++i) {
+        times.push_back(TimedLoad(shipped));
+    }
+    std::sort(times.begin() + 5, times.end());
+    return times[5 + static_cast<std::size_t>(loads) / 2];
+}
+
+// A load over the bound is timed again before it counts, beside the shipped file timed again: a
+// moment the process lost the processor, or other processes of the run sharing it, make no slow
+// load. Its state is set again before each try.
+void LoadInTime(const std::string& text, bool again) {
+    double seconds = TimedLoad(text);
+    if (seconds <= maxLoadsOfTheShippedFile * shippedLoadSeconds) {
+        return;
+    }
+    const double shipped = std::max(shippedLoadSeconds, ShippedLoadSeconds(9));
+    for (int tries = 0; tries < 3; ++tries) {
+        Settings::ResetToDefaults();
+        logLevel = 0;
+        if (again) {
+            Settings::LoadFromText(text);
+        }
+        seconds = std::min(seconds, TimedLoad(text));
+    }
+    if (seconds <= maxLoadsOfTheShippedFile * shipped) {
+        return;
+    }
+    double parse = 1e9;
+    for (int i = 0; i < 3; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        try {
+            toml::table table = toml::parse(std::string_view(text), std::string_view("Zephyrun.ini"));
+        } catch (const toml::parse_error&) {
+        }
+        parse = std::min(parse, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    // The load's own work (the guard, the verdict, the readers) may cost up to twice the parse.
+    if (seconds <= maxLoadsOverTheParse * parse) {
+        return;
+    }
+    std::fprintf(stderr, "a load of %zu bytes took %.0f us, %.1f times the shipped file's %.1f us; the parse alone %.0f us\n",
+                 text.size(), seconds * 1e6, seconds / shipped, shipped * 1e6, parse * 1e6);
+    std::abort();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     spdlog::set_default_logger(
         std::make_shared<spdlog::logger>("fuzz", std::make_shared<spdlog::sinks::null_sink_mt>()));
+    shippedLoadSeconds = ShippedLoadSeconds(55);
+    std::fprintf(stderr, "the shipped file loads in %.1f us\n", shippedLoadSeconds * 1e6);
     return 0;
 }
 
@@ -121,10 +192,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string text(reinterpret_cast<const char*>(data), size);
     Settings::ResetToDefaults();
     logLevel = 0;
-    Settings::LoadFromText(text);
+    LoadInTime(text, false);
     CheckStore();
     // A second load over the first one's values, as at the next pause.
-    Settings::LoadFromText(text);
+    LoadInTime(text, true);
     CheckStore();
     CheckNumberReaders(text);
     return 0;

@@ -71,7 +71,8 @@ TEST_F(SettingsVerdict, EachCommonMistakeInPlainWords) {
          "Zephyrun.ini:2:19: a closing quote is missing: write TimePerFrame = \"50\"" + parser +
              "Error while parsing string: unescaped control characters other than TAB (U+0009) are explicitly prohibited)"},
         {"curly quotes", "[GeneralMinor]\nFxWwiseEffectID = \xe2\x80\x9cUIMenuOK\xe2\x80\x9d\n",
-         "Zephyrun.ini:2:19: the value is written with curly quotes: write straight ones: FxWwiseEffectID = \"UIMenuOK\"" +
+         "Zephyrun.ini:2:19: the value is written with curly quotes (U+201C and U+201D): write straight quotes: "
+         "FxWwiseEffectID = \"UIMenuOK\"" +
              parser + "Error while parsing value: could not determine value type)"},
         {"a key letter without quotes", "[GeneralMajor]\nSpeedManagerKey1 = T\n",
          "Zephyrun.ini:2:20: the value T of SpeedManagerKey1 is not in quotes: write SpeedManagerKey1 = \"T\"" + parser +
@@ -89,7 +90,8 @@ TEST_F(SettingsVerdict, EachCommonMistakeInPlainWords) {
          "Zephyrun.ini:2:20: the value rb of ControllerButton is not in quotes: write ControllerButton = \"RB\"" + parser +
              "Error while parsing value: could not determine value type)"},
         {"F5 for the key", "[GeneralMajor]\nSpeedManagerKey1 = F5\n",
-         "Zephyrun.ini:2:20: the value F5 of SpeedManagerKey1 is not in quotes: write SpeedManagerKey1 = \"F5\"" + parser +
+         "Zephyrun.ini:2:20: the value F5 of SpeedManagerKey1 is not in quotes: for the F5 key write "
+         "SpeedManagerKey1 = \"t\"; for the F key write SpeedManagerKey1 = \"F\"" + parser +
              "Error while parsing boolean: expected 'false', saw 'F')"},
         {"a number with its unit", "[GeneralMinor]\nTimePerFrame = 50ms\n",
          "Zephyrun.ini:2:18: the value 50ms of TimePerFrame is not in quotes: write TimePerFrame = \"50ms\"" + parser +
@@ -110,8 +112,8 @@ TEST_F(SettingsVerdict, EachCommonMistakeInPlainWords) {
          "Zephyrun.ini:4:16: TimePerFrame is given twice (first on line 2): keep one of them" + parser +
              "Error while parsing key-value pair: cannot redefine existing string 'TimePerFrame')"},
         {"a table given twice", "[GeneralMinor]\nTimePerFrame = \"50\"\n[Debug]\n[GeneralMinor]\n",
-         "Zephyrun.ini:4:1: the table [GeneralMinor] is given twice (first on line 1): put all its settings under one "
-         "[GeneralMinor]" + parser + "Error while parsing table header: cannot redefine existing table 'GeneralMinor')"},
+         "Zephyrun.ini:4:1: the table [GeneralMinor] is given twice (first on line 1): move the settings below this line "
+         "up under the first [GeneralMinor] and delete this line" + parser + "Error while parsing table header: cannot redefine existing table 'GeneralMinor')"},
         {"a no-break space", "[GeneralMinor]\nTimePerFrame\xc2\xa0= \"50\"\n",
          "Zephyrun.ini:2:13: a no-break space (U+00A0) stands on the line: delete it, or retype the line" + parser +
              "Error while parsing key: expected space or tab, saw '\\\\u00A0')"},
@@ -170,11 +172,84 @@ TEST_F(SettingsVerdict, EachCommonMistakeInPlainWords) {
          "Zephyrun.ini:1:1: GeneralMinor is not a table: write [GeneralMinor] on a line of its own, with its settings below"},
         {"an empty text", "[GeneralMinor]\nTimePerFrame = \"\"\n",
          "Zephyrun.ini:2:16: TimePerFrame is empty: the plugin keeps the earlier value"},
+        {"a whole number that does not fit", "[GeneralMajor]\nSlidingBonusCount = \"99999999999\"\n",
+         "Zephyrun.ini:2:21: SlidingBonusCount \"99999999999\" is a number that does not fit: whole numbers here go from "
+         "-2147483648 to 2147483647: write one; the earlier value stays"},
+        {"a float too near 0 to be held", "[GeneralMajor]\nMultiplierUpRate = \"1e-50\"\n",
+         "Zephyrun.ini:2:20: MultiplierUpRate \"1e-50\" is a number that does not fit: numbers here are held in single "
+         "precision, 0 or from 1.2e-38 to 3.4e38 in size: write one, 0 to 10; the earlier value stays"},
+        {"a zero-width joiner", "[GeneralMinor]\nTimePerFrame\xe2\x80\x8d = \"50\"\n",
+         "Zephyrun.ini:2:13: a zero-width joiner (U+200D) stands on the line: delete it, or retype the line" + parser +
+             "Error while parsing key-value pair: expected '=', saw '\\xe2\\x80\\x8d')"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(VerdictOf(c.file), std::vector<std::string>{c.line});
     }
+}
+
+// Where the verdict points: columns in characters as the parser counts them, "first on line N" the
+// first real definition (not a line inside a multi-line string or array, nor one under another
+// table), and the CR of a Notepad line no character of the line.
+TEST_F(SettingsVerdict, PositionsAsTheParserCountsThem) {
+    const std::string parser = " (the TOML parser says: ";
+    const Case cases[] = {
+        {"a no-break space after an accented key", "[GeneralMinor]\n\"T\xc3\xadme\"\xc2\xa0= \"1\"\n",
+         "Zephyrun.ini:2:7: a no-break space (U+00A0) stands on the line: delete it, or retype the line" + parser +
+             "Error while parsing key: expected space or tab, saw '\\\\u00A0')"},
+        {"a byte not UTF-8 after an accented letter", "# caf\xc3\xa9 \xe9\n",
+         "Zephyrun.ini:1:8: the byte 0xE9 is not UTF-8: the file was saved in another encoding (the ANSI code page, for an "
+         "accented letter): save it as UTF-8" + parser + "Encountered invalid utf-8 sequence)"},
+        {"a curly quote after accented letters", "[GeneralMinor]\nFxWwiseEffectID = \"\xc3\xa9\xc3\xa9\xe2\x80\x9d\n",
+         "Zephyrun.ini:2:22: the value is written with a curly quote (U+201D): write straight quotes: FxWwiseEffectID = "
+         "\"\\xc3\\xa9\\xc3\\xa9\"" + parser +
+             "Error while parsing string: unescaped control characters other than TAB (U+0009) are explicitly prohibited)"},
+        {"a key given twice after a multi-line text holding it",
+         "[GeneralMinor]\nNote = \"\"\"\nTimePerFrame = \"1\"\n[Debug]\n\"\"\"\nTimePerFrame = \"50\"\nTimePerFrame = \"60\"\n",
+         "Zephyrun.ini:7:16: TimePerFrame is given twice (first on line 6): keep one of them" + parser +
+             "Error while parsing key-value pair: cannot redefine existing string 'TimePerFrame')"},
+        {"a key given twice after a multi-line text holding it alone",
+         "[GeneralMinor]\nNote = \"\"\"\nTimePerFrame = \"1\"\n\"\"\"\nTimePerFrame = \"50\"\nTimePerFrame = \"60\"\n",
+         "Zephyrun.ini:6:16: TimePerFrame is given twice (first on line 5): keep one of them" + parser +
+             "Error while parsing key-value pair: cannot redefine existing string 'TimePerFrame')"},
+        {"a table given twice after a multi-line text holding its header",
+         "[GeneralMinor]\nNote = \"\"\"\n[Debug]\n\"\"\"\n[Debug]\n[Debug]\n",
+         "Zephyrun.ini:6:1: the table [Debug] is given twice (first on line 5): move the settings below this line up under "
+         "the first [Debug] and delete this line" + parser +
+             "Error while parsing table header: cannot redefine existing table 'Debug')"},
+        {"a table given twice after an array holding its name",
+         "[GeneralMinor]\nList = [\n[\"[Debug]\"],\n]\n[Debug]\n[Debug]\n",
+         "Zephyrun.ini:6:1: the table [Debug] is given twice (first on line 5): move the settings below this line up under "
+         "the first [Debug] and delete this line" + parser +
+             "Error while parsing table header: cannot redefine existing table 'Debug')"},
+        {"a key given twice: the earlier one of its own table",
+         "[GeneralMajor]\nTimePerFrame = \"1\"\n[GeneralMinor]\nTimePerFrame = \"50\"\nTimePerFrame = \"60\"\n",
+         "Zephyrun.ini:5:16: TimePerFrame is given twice (first on line 4): keep one of them" + parser +
+             "Error while parsing key-value pair: cannot redefine existing string 'TimePerFrame')"},
+        {"a mistake on a CRLF line", "[GeneralMinor]\r\nTimePerFrame = \"50\r\n",
+         "Zephyrun.ini:2:19: a closing quote is missing: write TimePerFrame = \"50\"" + parser +
+             "Error while parsing string: unescaped control characters other than TAB (U+0009) are explicitly prohibited)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(VerdictOf(c.file), std::vector<std::string>{c.line});
+    }
+}
+
+// Past the bound, problems are counted but not worded: a file of many unknown keys is told in a
+// bounded number of lines, each ignored key still counted.
+TEST_F(SettingsVerdict, ProblemsPastTheBoundAreCountedNotWorded) {
+    std::string text = "[GeneralMajor]\n";
+    const std::size_t keys = Settings::maxWordedProblems + 10;
+    for (std::size_t i = 0; i < keys; ++i) {
+        text += "SpeedManagerKy" + std::to_string(i) + " = \"1\"\n";
+    }
+    std::size_t worded = 0;
+    for (const std::string& line : VerdictOf(text)) {
+        worded += line.find("is no setting of Zephyrun") != std::string::npos ? 1 : 0;
+    }
+    EXPECT_EQ(worded, Settings::maxWordedProblems);
+    EXPECT_EQ(sink_->lines.back(), "Zephyrun.ini: loaded: 0 values changed, 0 refused, " + std::to_string(keys) + " ignored");
 }
 
 // Problems in the order of their lines, the closing line counting what the load did.

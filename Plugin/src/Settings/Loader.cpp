@@ -394,9 +394,19 @@ void ReadNumberSetting(const SectionLoad& at, std::size_t row, std::string_view 
                                      LogText(text), typeName, at.name, key));
     }
     const std::string_view words = rule.documented;
+    const bool whole = typeName == "int";
+    // A number all the same, beyond what the type holds: said with the range it holds.
+    if (whole ? IntTextDoesNotFit(text) : FloatTextDoesNotFit(text)) {
+        Refused(at, value, fmt::format("{} \"{}\" is a number that does not fit", key, LogText(text)),
+                fmt::format("{}: write one{}{}; the earlier value stays",
+                            whole ? "whole numbers here go from -2147483648 to 2147483647"
+                                  : "numbers here are held in single precision, 0 or from 1.2e-38 to 3.4e38 in size",
+                            words.empty() ? "" : ", ", words));
+        return;
+    }
     Refused(at, value, fmt::format("{} \"{}\" is not a number", key, LogText(text)),
-            fmt::format("write {}{}{}; the earlier value stays", typeName == "int" ? "a whole number" : "a number",
-                        words.empty() ? (typeName == "int" ? "" : " such as 1.5") : ", ", words));
+            fmt::format("write {}{}{}; the earlier value stays", whole ? "a whole number" : "a number",
+                        words.empty() ? (whole ? "" : " such as 1.5") : ", ", words));
 }
 
 void ReadSetting(const SectionLoad& at, std::size_t row) {

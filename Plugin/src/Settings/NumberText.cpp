@@ -121,32 +121,36 @@ bool Underflows(std::string_view number, bool hex, float result) {
     return Compare(text, ExactValue(smallestNormal - 0x1p-151, hex)) < 0;
 }
 
-} // namespace
+// A reader's answer: the number, or why there is none.
+template <class T> struct Read {
+    std::optional<T> value;
+    bool doesNotFit = false;
+};
 
-std::optional<std::int32_t> ParseIntText(std::string_view text) {
+Read<std::int32_t> ReadInt(std::string_view text) {
     text = SkipSpace(text);
     const std::size_t sign = !text.empty() && (text[0] == '+' || text[0] == '-') ? 1 : 0;
     if (text.size() <= sign || !IsDigit(text[sign])) {
-        return std::nullopt;
+        return {};
     }
     if (text[0] == '+') {
         text.remove_prefix(1); // std::from_chars takes a minus sign only
     }
     std::int32_t value = 0;
     if (std::from_chars(text.data(), text.data() + text.size(), value).ec != std::errc{}) {
-        return std::nullopt; // outside the 32-bit range
+        return {std::nullopt, true}; // outside the 32-bit range
     }
-    return value;
+    return {value};
 }
 
-std::optional<float> ParseFloatText(std::string_view text) {
+Read<float> ReadFloat(std::string_view text) {
     text = SkipSpace(text);
     const bool negative = !text.empty() && text[0] == '-';
     if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
         text.remove_prefix(1);
     }
     if (text.empty() || text[0] == '+' || text[0] == '-') {
-        return std::nullopt;
+        return {};
     }
     // std::from_chars reads hexadecimal without its prefix; "0x" with no hexadecimal number after it
     // is the decimal 0.
@@ -165,13 +169,31 @@ std::optional<float> ParseFloatText(std::string_view text) {
         read = std::from_chars(number.data(), number.data() + number.size(), value);
     }
     if (read.ec != std::errc{}) {
-        return std::nullopt; // no number, or beyond single precision
+        return {std::nullopt, read.ec == std::errc::result_out_of_range}; // no number, or beyond single precision
     }
     number = number.substr(0, static_cast<std::size_t>(read.ptr - number.data()));
     if (std::isfinite(value) && Underflows(number, hex, value)) {
-        return std::nullopt;
+        return {std::nullopt, true};
     }
-    return negative ? -value : value;
+    return {negative ? -value : value};
+}
+
+} // namespace
+
+std::optional<std::int32_t> ParseIntText(std::string_view text) {
+    return ReadInt(text).value;
+}
+
+std::optional<float> ParseFloatText(std::string_view text) {
+    return ReadFloat(text).value;
+}
+
+bool IntTextDoesNotFit(std::string_view text) {
+    return ReadInt(text).doesNotFit;
+}
+
+bool FloatTextDoesNotFit(std::string_view text) {
+    return ReadFloat(text).doesNotFit;
 }
 
 } // namespace Settings

@@ -19,4 +19,9 @@ std::optional<std::int32_t> ParseIntText(std::string_view text);
 // normal range that is not exact (IEEE underflow, tininess after rounding).
 std::optional<float> ParseFloatText(std::string_view text);
 
+// Whether a text the reader above refuses holds a number all the same, one that does not fit: a
+// whole number outside the 32-bit range; a float beyond single precision or too near 0 to be held.
+bool IntTextDoesNotFit(std::string_view text);
+bool FloatTextDoesNotFit(std::string_view text);
+
 } // namespace Settings
