@@ -898,6 +898,25 @@ class SettingsLoadWords : public SettingsLoad {
     }
 };
 
+// However many problems a file has, a load lists a bounded number and says how many more there are;
+// the count in the closing line is the whole one.
+TEST_F(SettingsLoadWords, ALoadListsABoundedNumberOfProblems) {
+    Settings::ForgetLoads();
+    std::string file = "[GeneralMinor]\n";
+    for (int i = 0; i < 100; ++i) {
+        file += "Unknown" + std::to_string(i) + " = \"1\"\n";
+    }
+    const auto lines = WordsOf(file);
+    ASSERT_EQ(lines.size(), Settings::maxWordedProblems + 2);
+    EXPECT_EQ(lines[0], "Zephyrun.ini:2:1: Unknown0 is no setting of Zephyrun: the plugin ignores it");
+    EXPECT_EQ(lines[Settings::maxWordedProblems], "Zephyrun.ini: 70 more problems are not listed");
+    EXPECT_EQ(lines.back(), "Zephyrun.ini: loaded: 0 values changed, 0 refused, 100 ignored");
+    // One past the bound is said in the singular.
+    Settings::ForgetLoads();
+    const auto one = WordsOf(file.substr(0, file.find("Unknown31 ")));
+    EXPECT_EQ(one[Settings::maxWordedProblems], "Zephyrun.ini: 1 more problem is not listed");
+}
+
 // A pause that finds the file's problems as the load before found them writes one line; the lines come
 // back in full when the problems or the values change.
 TEST_F(SettingsLoadWords, TheSameProblemsAgainAreOneLine) {

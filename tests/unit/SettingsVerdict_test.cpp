@@ -41,6 +41,8 @@ class SettingsVerdict : public ::testing::Test {
     // The verdict's lines of a load of the text at the defaults, without the closing line.
     std::vector<std::string> VerdictOf(const std::string& text) {
         Settings::ResetToDefaults();
+        // A game's start each time: a reload with the problems of the load before says only that.
+        Settings::ForgetLoads();
         logLevel = 2;
         sink_->lines.clear();
         Settings::LoadFromText(text);
