@@ -41,7 +41,7 @@ TEST(PreviewReading, DiagnosticLinesReadBackAsThePluginWroteThem) {
         {12, 17, "a closing quote is missing", "write TimePerFrame = \"50\"",
          "Error while parsing string: unescaped control characters other than TAB (U+0009) are explicitly prohibited"},
         {3, 0, "the table header is not closed", "write [GeneralMajor]", ""},
-        {0, 0, "the file is saved as UTF-16 (Notepad's \"Unicode\")", "save it as UTF-8", "Encountered invalid utf-8 sequence"},
+        {0, 0, "the file is saved as UTF-16 (what Notepad calls Unicode)", "save it as UTF-8", "Encountered invalid utf-8 sequence"},
         {0, 0, "the file is in use by another program that lets no one else read it", "", ""},
         {7, 1, "12:3: is no setting of Zephyrun", "the plugin ignores it. Did you mean SlidingBonusCount?", ""},
         {5, 2, "the value (the TOML parser says: x) of K is not in quotes", "write K = \"(the TOML parser says: x)\"",

@@ -278,11 +278,11 @@ TEST_F(SettingsAdvice, EachAdviceFollowedGivesTheMeantValueAndNoProblem) {
          "line endings",
          "[GeneralMinor]\r\nTimePerFrame = \"40\"\r\n", minor, "TimePerFrame", {"40"}},
         {"a multi-line text never closed", "[GeneralMinor]\nFxWwiseEffectID = \"\"\"UIMenuOK\nTimePerFrame = \"40\"\n",
-         "Zephyrun.ini:2:19: the text in \"\"\" that begins here is never closed: end it with \"\"\"",
+         "Zephyrun.ini:2:19: the text in triple quotes that begins here is never closed: end it with \"\"\"",
          "[GeneralMinor]\nFxWwiseEffectID = \"\"\"UIMenuOK\"\"\"\nTimePerFrame = \"40\"\n", minor, "FxWwiseEffectID",
          {"UIMenuOK"}},
         {"a ; comment", "; my settings\n[GeneralMinor]\nTimePerFrame = \"40\"\n",
-         "Zephyrun.ini:1:1: a comment begins with ; here: comments begin with # in this file (it is TOML, whatever its name "
+         "Zephyrun.ini:1:1: a comment begins with a semicolon here: comments begin with # in this file (it is TOML, whatever its name "
          "says)",
          "# my settings\n[GeneralMinor]\nTimePerFrame = \"40\"\n", minor, "TimePerFrame", {"40"}},
         {"words after the value", "[GeneralMinor]\nTimePerFrame = \"40\" ms\n",

@@ -108,7 +108,7 @@ TEST_F(SettingsVerdict, EachCommonMistakeInPlainWords) {
          "Zephyrun.ini:2:28: the value 0 of EffectShaderForSpeedupOn is not in quotes: the plugin ignores it and keeps the "
          "earlier value. Write EffectShaderForSpeedupOn = \"false\""},
         {"a ; comment", "; my settings\n[GeneralMinor]\n",
-         "Zephyrun.ini:1:1: a comment begins with ; here: comments begin with # in this file (it is TOML, whatever its name "
+         "Zephyrun.ini:1:1: a comment begins with a semicolon here: comments begin with # in this file (it is TOML, whatever its name "
          "says)" + parser + "Error while parsing root table: expected keys, tables, whitespace or comments, saw ';')"},
         {"a key given twice", "[GeneralMinor]\nTimePerFrame = \"50\"\n\nTimePerFrame = \"60\"\n",
          "Zephyrun.ini:4:16: TimePerFrame is given twice (first on line 2): keep one of them" + parser +
@@ -135,18 +135,18 @@ TEST_F(SettingsVerdict, EachCommonMistakeInPlainWords) {
          "Zephyrun.ini:2:14: the = between the name and the value is missing: write TimePerFrame = \"50\"" + parser +
              "Error while parsing key-value pair: expected '=', saw '\"')"},
         {"UTF-16", std::string("\xff\xfe[\0D\0e\0b\0u\0g\0]\0\n\0", 18),
-         "Zephyrun.ini: the file is saved as UTF-16 (Notepad's \"Unicode\"): save it as UTF-8 (in Notepad: Save as, "
+         "Zephyrun.ini: the file is saved as UTF-16 (what Notepad calls Unicode): save it as UTF-8 (in Notepad: Save as, "
          "Encoding UTF-8)" + parser + "Encountered invalid utf-8 sequence)"},
         {"a byte of the ANSI code page", "[GeneralMinor]\n# caf\xe9\nTimePerFrame = \"40\"\n",
          "Zephyrun.ini:2:6: the byte 0xE9 is not UTF-8: the file was saved in another encoding (the ANSI code page, for an "
          "accented letter): save it as UTF-8" + parser + "Encountered invalid utf-8 sequence)"},
         {"a number out of its range", "[GeneralMajor]\nMultiplierDownRate = \"2\"\n",
-         "Zephyrun.ini:2:22: MultiplierDownRate \"2\" is refused: it must be from 0 to 0.98; the earlier value stays"},
+         "Zephyrun.ini:2:22: MultiplierDownRate '2' is refused: it must be from 0 to 0.98; the earlier value stays"},
         {"a form ID with 0x", "[GeneralMajor]\nEffectShaderFormIDForSpeedUp = \"0x000ef400\"\n",
-         "Zephyrun.ini:2:32: EffectShaderFormIDForSpeedUp \"0x000ef400\" is refused: it must be 1 to 8 hexadecimal digits; "
+         "Zephyrun.ini:2:32: EffectShaderFormIDForSpeedUp '0x000ef400' is refused: it must be 1 to 8 hexadecimal digits; "
          "the earlier value stays"},
         {"no number", "[GeneralMinor]\nTimePerFrame = \"fast\"\n",
-         "Zephyrun.ini:2:16: TimePerFrame \"fast\" is not a number: write a whole number, at most 1000; the earlier value "
+         "Zephyrun.ini:2:16: TimePerFrame 'fast' is not a number: write a whole number, at most 1000; the earlier value "
          "stays"},
         {"a table in another case", "[generalmajor]\nSpeedManagerKey1 = \"G\"\n",
          "Zephyrun.ini:1:2: the table [generalmajor] is not read: table names are case-sensitive: write [GeneralMajor]"},
@@ -175,10 +175,10 @@ TEST_F(SettingsVerdict, EachCommonMistakeInPlainWords) {
         {"an empty text", "[GeneralMinor]\nTimePerFrame = \"\"\n",
          "Zephyrun.ini:2:16: TimePerFrame is empty: the plugin keeps the earlier value"},
         {"a whole number that does not fit", "[GeneralMajor]\nSlidingBonusCount = \"99999999999\"\n",
-         "Zephyrun.ini:2:21: SlidingBonusCount \"99999999999\" is a number that does not fit: whole numbers here go from "
+         "Zephyrun.ini:2:21: SlidingBonusCount '99999999999' is a number that does not fit: whole numbers here go from "
          "-2147483648 to 2147483647: write one; the earlier value stays"},
         {"a float too near 0 to be held", "[GeneralMajor]\nMultiplierUpRate = \"1e-50\"\n",
-         "Zephyrun.ini:2:20: MultiplierUpRate \"1e-50\" is a number that does not fit: numbers here are held in single "
+         "Zephyrun.ini:2:20: MultiplierUpRate '1e-50' is a number that does not fit: numbers here are held in single "
          "precision, 0 or from 1.2e-38 to 3.4e38 in size: write one, 0 to 10; the earlier value stays"},
         {"a zero-width joiner", "[GeneralMinor]\nTimePerFrame\xe2\x80\x8d = \"50\"\n",
          "Zephyrun.ini:2:13: a zero-width joiner (U+200D) stands on the line: delete it, or retype the line" + parser +

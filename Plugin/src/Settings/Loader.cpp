@@ -350,7 +350,7 @@ void ReadStringSetting(const SectionLoad& at, std::size_t row) {
                 fmt::format("can't accept value:{} for console command in Category:{}, SettingName:{}",
                             LogText(value.text), at.name, key));
         }
-        Refused(at, value, fmt::format("{} \"{}\" is refused", key, LogText(value.text)),
+        Refused(at, value, fmt::format("{} '{}' is refused", key, LogText(value.text)),
                 fmt::format("it must be {}; the earlier value stays", rule.documented));
         return;
     }
@@ -377,7 +377,7 @@ void ReadNumberSetting(const SectionLoad& at, std::size_t row, std::string_view 
                         fmt::format("can't accept value:{} to {} in Category:{}, SettingName:{}, must be {}",
                                     LogText(text), typeName, at.name, key, rule.refusal));
                 }
-                Refused(at, value, fmt::format("{} \"{}\" is refused", key, LogText(text)),
+                Refused(at, value, fmt::format("{} '{}' is refused", key, LogText(text)),
                         fmt::format("it must be {}; the earlier value stays", rule.refusal));
                 return;
             }
@@ -397,14 +397,14 @@ void ReadNumberSetting(const SectionLoad& at, std::size_t row, std::string_view 
     const bool whole = typeName == "int";
     // A number all the same, beyond what the type holds: said with the range it holds.
     if (whole ? IntTextDoesNotFit(text) : FloatTextDoesNotFit(text)) {
-        Refused(at, value, fmt::format("{} \"{}\" is a number that does not fit", key, LogText(text)),
+        Refused(at, value, fmt::format("{} '{}' is a number that does not fit", key, LogText(text)),
                 fmt::format("{}: write one{}{}; the earlier value stays",
                             whole ? "whole numbers here go from -2147483648 to 2147483647"
                                   : "numbers here are held in single precision, 0 or from 1.2e-38 to 3.4e38 in size",
                             words.empty() ? "" : ", ", words));
         return;
     }
-    Refused(at, value, fmt::format("{} \"{}\" is not a number", key, LogText(text)),
+    Refused(at, value, fmt::format("{} '{}' is not a number", key, LogText(text)),
             fmt::format("write {}{}{}; the earlier value stays", whole ? "a whole number" : "a number",
                         words.empty() ? (whole ? "" : " such as 1.5") : ", ", words));
 }

@@ -318,7 +318,7 @@ std::optional<Problem> PlainMistake(const LineTable& lines, std::uint32_t lineNu
         }
         const std::string_view quotes = at != std::string_view::npos && openLine[at] == '\'' ? "'''" : "\"\"\"";
         return Problem{opened, at == std::string_view::npos ? 0 : CharacterColumn(openLine, at),
-                       fmt::format("the text in {} that begins here is never closed", quotes),
+                       "the text in triple quotes that begins here is never closed",
                        fmt::format("end it with {}", quotes), {}};
     }
     if (const auto invisible = InvisibleOn(line, ByteOfColumn(line, column))) {
@@ -344,7 +344,7 @@ std::optional<Problem> PlainMistake(const LineTable& lines, std::uint32_t lineNu
         return problem;
     }
     if (!Trim(line).empty() && Trim(line).front() == ';') {
-        problem.brief = "a comment begins with ; here";
+        problem.brief = "a comment begins with a semicolon here";
         problem.advice = "comments begin with # in this file (it is TOML, whatever its name says)";
         return problem;
     }
@@ -607,7 +607,7 @@ const Setting* SettingOfKey(std::string_view section, std::string_view key) {
 
 std::optional<Problem> EncodingProblem(std::string_view text) {
     if (LooksUtf16(text)) {
-        return Problem{0, 0, "the file is saved as UTF-16 (Notepad's \"Unicode\")",
+        return Problem{0, 0, "the file is saved as UTF-16 (what Notepad calls Unicode)",
                        "save it as UTF-8 (in Notepad: Save as, Encoding UTF-8)", {}};
     }
     for (std::size_t at = 0; at < text.size();) {
