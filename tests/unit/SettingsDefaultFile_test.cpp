@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -130,6 +131,8 @@ TEST_F(SettingsDefaultFile, OnlyAGameStartWritesIt) {
         std::ofstream edited(pathText, std::ios::binary | std::ios::trunc);
         edited << "[GeneralMinor]\nTimePerFrame = \"30\"\n";
     }
+    // Saved a while before the pause: read at once.
+    fs::last_write_time(pathText, fs::file_time_type::clock::now() - std::chrono::minutes(1));
     Pause();
     fs::remove(pathText);
     const std::vector<std::string> paused = Pause();

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace Platform {
@@ -40,14 +41,22 @@ bool ReadUpTo(std::string& text, std::uint64_t reported, std::size_t maxBytes, R
 
 // The rest of a read once the file is open as a regular file with its stamp `before` taken: a file
 // too large is not read; otherwise its text and the stamp after the read. `stamp` fills a stamp and
-// answers whether it could; `failure` makes the result of the system's last error.
+// answers whether it could; `failure` makes the result of the system's last error; `betweenLooks`
+// runs after the text is read, before the look after it.
 template <class ReadSome, class Stamp, class Failure>
-FileRead ReadStamped(FileRead result, std::size_t maxBytes, ReadSome readSome, Stamp stamp, Failure failure) {
+FileRead ReadStamped(FileRead result, std::size_t maxBytes, ReadSome readSome, Stamp stamp, Failure failure,
+                     const std::function<void()>& betweenLooks) {
     if (result.before.size > maxBytes) {
         result.status = FileReadStatus::TooLarge;
         return result;
     }
-    if (!ReadUpTo(result.text, result.before.size, maxBytes, readSome) || !stamp(result.after)) {
+    if (!ReadUpTo(result.text, result.before.size, maxBytes, readSome)) {
+        return failure();
+    }
+    if (betweenLooks) {
+        betweenLooks();
+    }
+    if (!stamp(result.after)) {
         return failure();
     }
     result.status = FileReadStatus::Read;

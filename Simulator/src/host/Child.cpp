@@ -16,6 +16,7 @@
 #include "RunningGame.h"
 #include "VersionRecord.h"
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -73,9 +74,15 @@ class LogTail {
     std::string pending_;
 };
 
+// Saved as a player saves before going back to the game: a while before the plugin reads it (the
+// plugin reads a file saved a moment ago only once it has held still, and a run does not wait).
 void WriteText(const fs::path& path, const std::string& text) {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(text.data(), static_cast<std::streamsize>(text.size()));
+    {
+        std::ofstream file(path, std::ios::binary | std::ios::trunc);
+        file.write(text.data(), static_cast<std::streamsize>(text.size()));
+    }
+    std::error_code ignored;
+    fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::minutes(1), ignored);
 }
 
 // A bounded look for a worker that should not exist, after a load that started none.
