@@ -241,7 +241,13 @@ TEST_F(SettingsDefaultFile, ALinkToNothingIsToldAndLeftAsItWas) {
     EXPECT_EQ(lines.back(), "Zephyrun.ini: not loaded: every setting keeps its value");
     EXPECT_FALSE(fs::exists(game / pathText)) << "a file was put in the link's place";
     EXPECT_FALSE(fs::exists(game / "Data/SFSE/Plugins/nothing.ini")) << "a file was put where the link leads";
-    EXPECT_EQ(NamedLikeTheFile(game / "Data/SFSE/Plugins").size(), 1u) << "a file was left beside the link";
+    std::vector<std::string> beside = NamedLikeTheFile(game / "Data/SFSE/Plugins");
+    // Under wine a link to nothing is not listed at all.
+    std::erase(beside, "Zephyrun.ini");
+    EXPECT_EQ(beside, std::vector<std::string>{}) << "a file was left beside the link";
+#ifndef _WIN32
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(game / pathText)));
+#endif
 }
 
 // Game folders the test's fixture made (tests/CMakeLists.txt), since wine cannot make them:

@@ -304,18 +304,20 @@ TEST_F(SettingsFileAtPath, AFileChangedBetweenTheLooksIsNotWhole) {
     }
 }
 
-// An editor that saves by writing a new file and putting it in the old one's place, while the
-// plugin reads: the save succeeds (the read shares deleting), the read has the old file's text, and
-// the next the new file's.
+// An editor that saves by writing a new file, deleting the old one and putting the new one in its
+// place, while the plugin reads: the delete succeeds (the read shares deleting; wine refuses to
+// replace an open file by a move whatever its sharing, so the delete is what is tried), the read
+// has the old file's text, and the next the new file's.
 TEST_F(SettingsFileAtPath, AnEditorSavingByReplacingIsNotStopped) {
     const fs::path path = Write("Zephyrun.ini", "[Debug]\nLogLevel = \"1\"\n");
     SetTime(path, std::chrono::seconds(-60));
     const fs::path saved = Write("Zephyrun.ini.saving", "[Debug]\nLogLevel = \"2\"\n");
-    std::error_code replaced;
+    std::error_code deleted;
     const Platform::FileRead read =
-        Platform::ReadSmallFile(path, Settings::maxFileBytes, [&] { fs::rename(saved, path, replaced); });
-    EXPECT_FALSE(replaced) << replaced.message();
+        Platform::ReadSmallFile(path, Settings::maxFileBytes, [&] { fs::remove(path, deleted); });
+    EXPECT_FALSE(deleted) << deleted.message();
     EXPECT_EQ(read.text, "[Debug]\nLogLevel = \"1\"\n");
+    fs::rename(saved, path);
     EXPECT_EQ(Read(path).text, "[Debug]\nLogLevel = \"2\"\n");
 }
 
