@@ -435,8 +435,9 @@ TEST_F(SettingsFileLoad, AFileWhoseSizeLiesIsToldOnceAndNotTriedAgain) {
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(told, 0) == 0; }), 1)
         << ::testing::PrintToString(lines);
     EXPECT_TRUE(Has(lines, "Zephyrun.ini: not loaded: every setting keeps its value"));
-    for (int pass = 0; pass < 3; ++pass) {
-        EXPECT_EQ(Pass(100), std::vector<std::string>{});
+    // Past the five seconds a file being saved is tried for: nothing more is said.
+    for (int pass = 0; pass < 60; ++pass) {
+        EXPECT_EQ(Pass(100), std::vector<std::string>{}) << "pass " << pass;
     }
 }
 #endif
