@@ -89,6 +89,42 @@ TEST(SettingsFileRead, TheWholeTextWhateverSizeIsReported) {
     }
 }
 
+// A regular file's read gives less than asked only at its end: once the reported size is reached,
+// such a read ends it, and the one more read that would find the end is saved. A short read before
+// the reported size, or of a file reporting no size, reads on.
+TEST(SettingsFileRead, AShortReadAtTheReportedSizeEndsARegularFile) {
+    struct Case {
+        const char* what;
+        std::size_t size;
+        std::uint64_t reported;
+        std::size_t step;
+        std::size_t calls;
+    };
+    const Case cases[] = {
+        {"as reported, in one read", 300, 300, 4096, 1},
+        {"as reported, in reads of 128 bytes", 300, 300, 128, 3},
+        {"empty", 0, 0, 4096, 1},
+        {"reporting no size (the kernel's own files)", 300, 0, 4096, 5},
+        {"shrank after reporting its size", 300, 5000, 4096, 2},
+        {"grew after reporting its size", 300, 10, 4096, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Source source{Text(c.size), c.step};
+        std::size_t calls = 0;
+        std::string text;
+        ASSERT_TRUE(Platform::ReadUpTo(
+            text, c.reported, Settings::maxFileBytes,
+            [&](char* data, std::size_t room) {
+                ++calls;
+                return source(data, room);
+            },
+            true));
+        EXPECT_EQ(text, source.whole);
+        EXPECT_EQ(calls, c.calls);
+    }
+}
+
 TEST(SettingsFileRead, AReadThatFailsPartWayIsNoShorterFile) {
     for (const std::uint64_t reported : {std::uint64_t{10}, std::uint64_t{100}, std::uint64_t{0}}) {
         SCOPED_TRACE(reported);
