@@ -547,6 +547,10 @@ int main(int argc, char** argv) {
     worstFolder = folder / "worst";
     fs::create_directories(worstFolder / "Data/SFSE/Plugins");
     std::ofstream(worstFolder / "Data/SFSE/Plugins/Zephyrun.ini", std::ios::binary) << WorstAcceptedText();
+    // Saved a while ago, as a player's file is at a pause: a file saved a moment ago waits.
+    for (const fs::path& game : {shippedFolder, dottedFolder, worstFolder}) {
+        fs::last_write_time(game / "Data/SFSE/Plugins/Zephyrun.ini", fs::file_time_type::clock::now() - std::chrono::minutes(1));
+    }
     fs::current_path(folder);
     UseNullLogger();
 

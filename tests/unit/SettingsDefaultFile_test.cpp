@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -26,7 +27,9 @@
 #include <thread>
 #include <vector>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -130,6 +133,8 @@ TEST_F(SettingsDefaultFile, OnlyAGameStartWritesIt) {
         std::ofstream edited(pathText, std::ios::binary | std::ios::trunc);
         edited << "[GeneralMinor]\nTimePerFrame = \"30\"\n";
     }
+    // Saved a while before the pause: read at once.
+    fs::last_write_time(pathText, fs::file_time_type::clock::now() - std::chrono::minutes(1));
     Pause();
     fs::remove(pathText);
     const std::vector<std::string> paused = Pause();
@@ -181,6 +186,24 @@ TEST_F(SettingsDefaultFile, WhatStandsAtThePathIsLeftAsItWas) {
     }
 }
 
+// A file planted at the first name the write tries beside the path: the write takes the next name,
+// the planted file stays as it was, and nothing else is left beside the file.
+TEST_F(SettingsDefaultFile, ATakenNameBesideTheFileIsPassedOver) {
+#ifdef _WIN32
+    const std::string process = std::to_string(GetCurrentProcessId());
+#else
+    const std::string process = std::to_string(getpid());
+#endif
+    const std::string planted = "Zephyrun.ini." + process + "-0.new";
+    std::ofstream("Data/SFSE/Plugins/" + planted, std::ios::binary) << "planted";
+    const std::vector<std::string> lines = Start();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(), writtenLine);
+    std::vector<std::string> expected{"Zephyrun.ini: " + std::string(Settings::DefaultFileText()), planted + ": planted"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Contents(game_ / "Data/SFSE/Plugins"), expected);
+}
+
 // A folder that refuses new files: one line says so, nothing is left behind, the defaults stay.
 void ExpectNoFileWritten(const fs::path& game, const std::vector<std::string>& lines, const std::string& detail) {
     EXPECT_FALSE(fs::exists(game / pathText));
@@ -199,6 +222,32 @@ TEST_F(SettingsDefaultFile, AFailedWriteLeavesNothingAndSaysSoOnce) {
     fs::remove_all(game_ / "Data");
     ExpectNoFileWritten(game_, Start(), "the folder does not exist");
     EXPECT_FALSE(fs::exists(game_ / "Data"));
+}
+
+// A link to nothing at the path, made by the test's fixture (tests/CMakeLists.txt), since wine
+// cannot make one: a game start says what stands there and writes nothing, neither over the link
+// nor where it leads (under wine, which shows no such link, the write's own call finds it).
+TEST_F(SettingsDefaultFile, ALinkToNothingIsToldAndLeftAsItWas) {
+    const fs::path game = fs::path(ZEPHYRUN_UNWRITABLE_GAMES) / "dangling";
+    if (!fs::is_directory(game / "Data/SFSE/Plugins")) {
+        GTEST_SKIP() << "no game folder with a link to nothing at " << game << " (made by the test's fixture)";
+    }
+    fs::current_path(game);
+    const std::vector<std::string> lines = Start();
+    fs::current_path(game_);
+    EXPECT_EQ(CountOf(lines, "Zephyrun: no settings file"), 0u);
+    EXPECT_EQ(CountOf(lines, "path:"), 0u) << "called not found";
+    EXPECT_EQ(CountOf(lines, "Zephyrun.ini: the file could not be read (a link to a file that does not exist)"), 1u);
+    EXPECT_EQ(lines.back(), "Zephyrun.ini: not loaded: every setting keeps its value");
+    EXPECT_FALSE(fs::exists(game / pathText)) << "a file was put in the link's place";
+    EXPECT_FALSE(fs::exists(game / "Data/SFSE/Plugins/nothing.ini")) << "a file was put where the link leads";
+    std::vector<std::string> beside = NamedLikeTheFile(game / "Data/SFSE/Plugins");
+    // Under wine a link to nothing is not listed at all.
+    std::erase(beside, "Zephyrun.ini");
+    EXPECT_EQ(beside, std::vector<std::string>{}) << "a file was left beside the link";
+#ifndef _WIN32
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(game / pathText)));
+#endif
 }
 
 // Game folders the test's fixture made (tests/CMakeLists.txt), since wine cannot make them:

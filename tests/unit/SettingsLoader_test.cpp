@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cmath>
 #include <bit>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -139,9 +140,13 @@ std::vector<std::string> Sorted(std::vector<std::string> lines) {
 // defaults.
 class SettingsLoad : public InGameFolder {
   protected:
+    // Saved a while before the load: a file saved a moment ago is read only once it has held still.
     static void WriteIni(const std::string& text) {
-        std::ofstream file(pathText, std::ios::binary | std::ios::trunc);
-        file << text;
+        {
+            std::ofstream file(pathText, std::ios::binary | std::ios::trunc);
+            file << text;
+        }
+        std::filesystem::last_write_time(pathText, std::filesystem::file_time_type::clock::now() - std::chrono::minutes(1));
     }
 
     // Writes the file, loads it and returns the lines the load wrote.
@@ -623,10 +628,13 @@ TEST_F(SettingsLoad, FilesLargerThanTheBoundAreRefusedUnread) {
     const auto padded = [&](std::size_t size) {
         return head + "#" + std::string(size - head.size() - 2, 'x') + "\n";
     };
-    const std::string tooLarge =
-        "Zephyrun: Exception: File is larger than 65536 bytes, the most a settings file may hold\n" + notice;
-    EXPECT_EQ(LoadText(padded(65537)), (std::vector<std::string>{pathLine, tooLarge}));
-    EXPECT_EQ(LoadTextAsNew(padded(50 << 20)), (std::vector<std::string>{pathLine, tooLarge}));
+    // Refused by its size, unread: no editing mistake, so none of the editing advice.
+    const std::string tooLarge = "Zephyrun.ini: the file is larger than 65536 bytes, the most a settings file may hold";
+    for (const std::size_t size : {std::size_t{65537}, std::size_t{50} << 20}) {
+        EXPECT_EQ(LoadTextAsNew(padded(size)), (std::vector<std::string>{pathLine}));
+        ASSERT_FALSE(verdict_.empty());
+        EXPECT_EQ(verdict_.front().substr(0, tooLarge.size()), tooLarge);
+    }
     EXPECT_EQ(Settings::GetInt("GeneralMinor", "TimePerFrame"), 30);
     Settings::LoadFromText(padded(65537));
     EXPECT_EQ(Settings::GetInt("GeneralMinor", "TimePerFrame"), 30);

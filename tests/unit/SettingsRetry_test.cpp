@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -71,6 +73,8 @@ class SettingsRetry : public InGameFolder {
     void SetUp() override {
         InGameFolder::SetUp();
         std::ofstream(pathText, std::ios::binary) << "[GeneralMinor]\nTimePerFrame = \"40\"\n";
+        // Saved a while ago, as a file is when another program holds it: not one still being saved.
+        std::filesystem::last_write_time(pathText, std::filesystem::file_time_type::clock::now() - std::chrono::minutes(1));
         Settings::TakeNotice();
     }
     void TearDown() override {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -46,9 +47,9 @@ enum class FileReadStatus {
 };
 struct FileStamp {
     std::uint64_t size = 0;
-    std::uint64_t modified = 0; // the system's own clock units
+    std::uint64_t modified = 0; // on the file system's clock (FileSystemNow)
     std::uint64_t changed = 0;  // metadata change (POSIX) or creation (Windows)
-    std::uint64_t identity = 0; // inode or file index
+    std::uint64_t identity = 0; // inode (POSIX); 0 on Windows, where the open handle's file cannot change
     bool operator==(const FileStamp&) const = default;
 };
 struct FileRead {
@@ -57,13 +58,24 @@ struct FileRead {
     std::string detail;
     FileStamp before; // of the open file, before and after the read
     FileStamp after;
+    std::uint64_t readAt = 0; // the file system's clock just before the look before
 };
 FileRead ReadSmallFile(const std::filesystem::path& path, std::size_t maxBytes);
+// The same with `betweenLooks` called after the text is read and before the look after it (tests
+// change the file there).
+FileRead ReadSmallFile(const std::filesystem::path& path, std::size_t maxBytes, const std::function<void()>& betweenLooks);
 
-// Creates a file where nothing is, whole or not at all: the bytes go to a new file beside the path,
-// which is then moved there by a move that never replaces what stands at the path (a file, a folder,
-// a link, or the file of another process that won the same race). The file beside is gone after.
-// Every status but Written and Exists means nothing was written.
+// The clock file times are kept on (wall-clock time, which may step), and its units in a second.
+std::uint64_t FileSystemNow();
+std::uint64_t FileTimeUnitsPerSecond();
+
+// Creates a file where nothing is, whole or not at all: the bytes go to a new file beside the path
+// (under the first free name of a series, so that a file planted at one name does not stop it),
+// which is then linked there by a call that never replaces what stands at the path (a file, a
+// folder, a link, a link to nothing, or the file of another process that won the same race). The
+// file beside is gone after. Every status but Written and Exists means nothing was written.
+// `modified`, when not 0, is the time the file bears (on the FileSystemNow clock): a file that
+// arrives whole may say it has held still since before its write.
 enum class FileWriteStatus {
     Written,      // the path holds the bytes
     Exists,       // something already stood at the path: left as it was
@@ -77,7 +89,9 @@ struct FileWrite {
     FileWriteStatus status = FileWriteStatus::Failed;
     std::string detail;
 };
-FileWrite WriteNewFile(const std::filesystem::path& path, std::string_view bytes);
+FileWrite WriteNewFile(const std::filesystem::path& path, std::string_view bytes, std::uint64_t modified = 0);
+// How many names beside the path a write tries (path.<process>-<n>.new, n from 0).
+inline constexpr unsigned besideNames = 64;
 
 // The user's Documents folder; empty when it cannot be found.
 std::filesystem::path DocumentsFolder();

@@ -11,7 +11,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -195,7 +194,21 @@ FileRead FailureOfErrno(int error) {
 }
 } // namespace
 
+std::uint64_t FileSystemNow() {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<std::uint64_t>(now.tv_sec) * 1000000000u + static_cast<std::uint64_t>(now.tv_nsec);
+}
+
+std::uint64_t FileTimeUnitsPerSecond() {
+    return 1'000'000'000;
+}
+
 FileRead ReadSmallFile(const std::filesystem::path& path, std::size_t maxBytes) {
+    return ReadSmallFile(path, maxBytes, {});
+}
+
+FileRead ReadSmallFile(const std::filesystem::path& path, std::size_t maxBytes, const std::function<void()>& betweenLooks) {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) {
         const int error = errno;
@@ -222,6 +235,7 @@ FileRead ReadSmallFile(const std::filesystem::path& path, std::size_t maxBytes) 
         int fd;
         ~Closer() { ::close(fd); }
     } closer{fd};
+    result.readAt = FileSystemNow();
     if (::fstat(fd, &info) != 0) {
         return FailureOfErrno(errno);
     }
@@ -255,7 +269,7 @@ FileRead ReadSmallFile(const std::filesystem::path& path, std::size_t maxBytes) 
         after = StampOf(info);
         return true;
     };
-    return ReadStamped(std::move(result), maxBytes, readSome, stamp, [] { return FailureOfErrno(errno); });
+    return ReadStamped(std::move(result), maxBytes, readSome, stamp, [] { return FailureOfErrno(errno); }, betweenLooks);
 }
 
 namespace {
@@ -295,16 +309,27 @@ bool WriteAll(int fd, std::string_view bytes) {
 }
 } // namespace
 
-FileWrite WriteNewFile(const std::filesystem::path& path, std::string_view bytes) {
-    // Unique among the processes and threads that may race for the path.
-    static std::atomic<unsigned> serial{0};
-    std::filesystem::path beside = path;
-    beside += "." + std::to_string(::getpid()) + "-" + std::to_string(serial.fetch_add(1)) + ".new";
-    const int fd = ::open(beside.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        return WriteFailure(errno);
+FileWrite WriteNewFile(const std::filesystem::path& path, std::string_view bytes, std::uint64_t modified) {
+    // The first free name of a series: unique among the processes and threads racing for the path,
+    // since each name is made only where none stands.
+    std::filesystem::path beside;
+    int fd = -1;
+    for (unsigned serial = 0; serial < besideNames && fd < 0; ++serial) {
+        beside = path;
+        beside += "." + std::to_string(::getpid()) + "-" + std::to_string(serial) + ".new";
+        fd = ::open(beside.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0644);
+        if (fd < 0 && errno != EEXIST) {
+            break;
+        }
     }
-    const bool whole = WriteAll(fd, bytes) && ::fsync(fd) == 0;
+    if (fd < 0) {
+        const int error = errno;
+        return error == EEXIST ? FileWrite{FileWriteStatus::Failed, "every name beside the file is taken"}
+                               : WriteFailure(error);
+    }
+    const timespec times[2] = {{0, UTIME_OMIT},
+                               {static_cast<time_t>(modified / 1000000000u), static_cast<long>(modified % 1000000000u)}};
+    const bool whole = WriteAll(fd, bytes) && (modified == 0 || ::futimens(fd, times) == 0) && ::fsync(fd) == 0;
     const int writeError = errno;
     if (::close(fd) != 0 || !whole) {
         const int error = whole ? errno : writeError;

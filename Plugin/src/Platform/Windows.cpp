@@ -1,6 +1,7 @@
 #include "Platform/Platform.h"
 #include "Platform/ModuleName.h"
 #include "Platform/ReadLoop.h"
+#include "Platform/WindowsErrors.h"
 
 // windows.h comes first: the other headers build on it.
 #include <windows.h>
@@ -9,7 +10,6 @@
 #include <shlobj.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cwchar>
 #include <string>
 #include <vector>
@@ -51,33 +51,28 @@ std::uint32_t GamepadGetState(std::uint32_t userIndex, GamepadState* state) {
 }
 
 namespace {
-FileStamp StampOf(const BY_HANDLE_FILE_INFORMATION& info) {
-    const auto join = [](DWORD high, DWORD low) { return (static_cast<std::uint64_t>(high) << 32) | low; };
-    return {join(info.nFileSizeHigh, info.nFileSizeLow),
-            join(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime),
-            join(info.ftCreationTime.dwHighDateTime, info.ftCreationTime.dwLowDateTime),
-            join(info.nFileIndexHigh, info.nFileIndexLow)};
+std::uint64_t Join(DWORD high, DWORD low) {
+    return (static_cast<std::uint64_t>(high) << 32) | low;
+}
+
+// One look at the open file: its size and times, each a plain query (GetFileInformationByHandle
+// also asks for the volume's serial number, the dearest part of it, under wine 0.25 ms a call).
+// The file index is left out: the handle's file cannot change between the looks.
+bool Look(HANDLE file, FileStamp& stamp) {
+    LARGE_INTEGER size{};
+    FILETIME created{}, written{};
+    if (!::GetFileSizeEx(file, &size) || !::GetFileTime(file, &created, nullptr, &written)) {
+        return false;
+    }
+    stamp = {static_cast<std::uint64_t>(size.QuadPart), Join(written.dwHighDateTime, written.dwLowDateTime),
+             Join(created.dwHighDateTime, created.dwLowDateTime), 0};
+    return true;
 }
 
 FileRead FailureOfError(DWORD error) {
     FileRead result;
-    switch (error) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-        result.status = FileReadStatus::Missing;
-        break;
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
-        result.status = FileReadStatus::InUse;
-        break;
-    case ERROR_ACCESS_DENIED:
-        result.status = FileReadStatus::Denied;
-        break;
-    default:
-        result.status = FileReadStatus::Failed;
-        break;
-    }
-    result.detail = "Windows error " + std::to_string(error);
+    result.status = ReadStatusOfWindowsError(error);
+    result.detail = WindowsErrorWords(error);
     return result;
 }
 
@@ -87,8 +82,23 @@ struct HandleCloser {
 };
 } // namespace
 
+std::uint64_t FileSystemNow() {
+    FILETIME now{};
+    ::GetSystemTimeAsFileTime(&now);
+    return Join(now.dwHighDateTime, now.dwLowDateTime);
+}
+
+std::uint64_t FileTimeUnitsPerSecond() {
+    return 10'000'000; // FILETIME counts 100 ns
+}
+
 FileRead ReadSmallFile(const std::filesystem::path& path, std::size_t maxBytes) {
+    return ReadSmallFile(path, maxBytes, {});
+}
+
+FileRead ReadSmallFile(const std::filesystem::path& path, std::size_t maxBytes, const std::function<void()>& betweenLooks) {
     FileRead result;
+    // The attributes of what stands at the path itself: a link is not followed here.
     const DWORD attributes = ::GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         return FailureOfError(::GetLastError());
@@ -98,50 +108,44 @@ FileRead ReadSmallFile(const std::filesystem::path& path, std::size_t maxBytes) 
         result.detail = "a folder";
         return result;
     }
-    // Every sharing mode: the plugin never stands in the way of an editor saving the file.
-    const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // Every sharing mode: the plugin never stands in the way of an editor saving the file, in place
+    // or by replacing it (which needs FILE_SHARE_DELETE).
+    const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-        return FailureOfError(::GetLastError());
+        const DWORD error = ::GetLastError();
+        // The path holds a link (seen above) whose target is not there.
+        if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) && ReadStatusOfWindowsError(error) == FileReadStatus::Missing) {
+            result.detail = "a link to a file that does not exist";
+            return result;
+        }
+        return FailureOfError(error);
     }
     const HandleCloser closer{file};
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (::GetFileType(file) != FILE_TYPE_DISK || !::GetFileInformationByHandle(file, &info) ||
-        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    if (::GetFileType(file) != FILE_TYPE_DISK) {
         result.status = FileReadStatus::NotAFile;
         result.detail = "a device";
         return result;
     }
-    result.before = StampOf(info);
+    result.readAt = FileSystemNow();
+    if (!Look(file, result.before)) {
+        return FailureOfError(::GetLastError());
+    }
     const auto readSome = [&](char* data, std::size_t room) {
         DWORD n = 0;
         return ::ReadFile(file, data, static_cast<DWORD>(room), &n, nullptr) ? static_cast<long long>(n) : -1LL;
     };
-    const auto stamp = [&](FileStamp& after) {
-        if (!::GetFileInformationByHandle(file, &info)) {
-            return false;
-        }
-        after = StampOf(info);
-        return true;
-    };
-    return ReadStamped(std::move(result), maxBytes, readSome, stamp, [] { return FailureOfError(::GetLastError()); });
+    const auto stamp = [&](FileStamp& after) { return Look(file, after); };
+    return ReadStamped(std::move(result), maxBytes, readSome, stamp, [] { return FailureOfError(::GetLastError()); },
+                       betweenLooks);
 }
 
 namespace {
 FileWrite WriteFailure(DWORD error) {
-    switch (error) {
-    case ERROR_ACCESS_DENIED:
-        return {FileWriteStatus::Denied, {}};
-    case ERROR_WRITE_PROTECT:
-        return {FileWriteStatus::ReadOnlyDisk, {}};
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL:
-        return {FileWriteStatus::DiskFull, {}};
-    case ERROR_PATH_NOT_FOUND:
-        return {FileWriteStatus::NoFolder, {}};
-    default:
-        return {FileWriteStatus::Failed, "Windows error " + std::to_string(error)};
-    }
+    const FileWriteStatus status = WriteStatusOfWindowsError(error);
+    return {status == FileWriteStatus::Exists ? FileWriteStatus::Failed : status,
+            status == FileWriteStatus::Failed || status == FileWriteStatus::Exists ? WindowsErrorWords(error) : std::string()};
 }
 
 bool WriteAll(HANDLE file, std::string_view bytes) {
@@ -159,31 +163,72 @@ bool WriteAll(HANDLE file, std::string_view bytes) {
     }
     return true;
 }
+
+bool Taken(DWORD error) {
+    return WriteStatusOfWindowsError(error) == FileWriteStatus::Exists;
+}
+
+// Whether anything stands at the path itself, a link to nothing included (as far as the system lets
+// it be seen: wine shows no link to nothing, whose link call below refuses it all the same).
+bool SomethingAt(const std::wstring& path) {
+    return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES ||
+           ReadStatusOfWindowsError(::GetLastError()) != FileReadStatus::Missing;
+}
+
+// Puts the file beside at the path without replacing anything: a hard link (which, unlike a move,
+// fails under wine too where a link to nothing stands), or where no hard link can be made (FAT,
+// exFAT, some network shares) a move without replacing, after a look at the path itself.
+DWORD PutAtPath(const std::wstring& beside, const std::wstring& path) {
+    if (::CreateHardLinkW(path.c_str(), beside.c_str(), nullptr)) {
+        return ERROR_SUCCESS;
+    }
+    const DWORD error = ::GetLastError();
+    if (Taken(error)) {
+        return error;
+    }
+    if (SomethingAt(path)) {
+        return ERROR_FILE_EXISTS;
+    }
+    // Without MOVEFILE_REPLACE_EXISTING the move fails where anything stands at the path.
+    return ::MoveFileExW(beside.c_str(), path.c_str(), MOVEFILE_WRITE_THROUGH) ? ERROR_SUCCESS : ::GetLastError();
+}
 } // namespace
 
-FileWrite WriteNewFile(const std::filesystem::path& path, std::string_view bytes) {
-    // Unique among the processes and threads that may race for the path.
-    static std::atomic<unsigned> serial{0};
-    const std::wstring beside = path.native() + L"." + std::to_wstring(::GetCurrentProcessId()) + L"-" +
-                                std::to_wstring(serial.fetch_add(1)) + L".new";
-    const HANDLE file =
-        ::CreateFileW(beside.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        return WriteFailure(::GetLastError());
+FileWrite WriteNewFile(const std::filesystem::path& path, std::string_view bytes, std::uint64_t modified) {
+    // The first free name of a series: unique among the processes and threads racing for the path,
+    // since each name is made only where none stands.
+    std::wstring beside;
+    HANDLE file = INVALID_HANDLE_VALUE;
+    DWORD error = ERROR_SUCCESS;
+    for (unsigned serial = 0; serial < besideNames; ++serial) {
+        beside = path.native() + L"." + std::to_wstring(::GetCurrentProcessId()) + L"-" + std::to_wstring(serial) + L".new";
+        file = ::CreateFileW(beside.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE) {
+            break;
+        }
+        error = ::GetLastError();
+        if (!Taken(error)) {
+            break;
+        }
     }
-    const bool whole = WriteAll(file, bytes) && ::FlushFileBuffers(file);
+    if (file == INVALID_HANDLE_VALUE) {
+        return WriteFailure(error);
+    }
+    // Set after the writes, which would otherwise stamp their own time.
+    const FILETIME time{static_cast<DWORD>(modified), static_cast<DWORD>(modified >> 32)};
+    const bool whole = WriteAll(file, bytes) && (modified == 0 || ::SetFileTime(file, nullptr, nullptr, &time)) &&
+                       ::FlushFileBuffers(file);
     const DWORD writeError = ::GetLastError();
     if (!::CloseHandle(file) || !whole) {
-        const DWORD error = whole ? ::GetLastError() : writeError;
+        error = whole ? ::GetLastError() : writeError;
         ::DeleteFileW(beside.c_str());
         return WriteFailure(error);
     }
-    // Without MOVEFILE_REPLACE_EXISTING the move fails where anything stands at the path.
-    if (!::MoveFileExW(beside.c_str(), path.c_str(), MOVEFILE_WRITE_THROUGH)) {
-        const DWORD error = ::GetLastError();
-        ::DeleteFileW(beside.c_str());
-        return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS ? FileWrite{FileWriteStatus::Exists, {}}
-                                                                           : WriteFailure(error);
+    error = PutAtPath(beside, path.native());
+    // After a move the name beside is gone already.
+    ::DeleteFileW(beside.c_str());
+    if (error != ERROR_SUCCESS) {
+        return Taken(error) ? FileWrite{FileWriteStatus::Exists, {}} : WriteFailure(error);
     }
     return {FileWriteStatus::Written, {}};
 }

@@ -3,6 +3,7 @@
 #include "Platform/Platform.h"
 #include "PluginInfo.h"
 #include "Settings/DefaultFileText.h"
+#include "Settings/FileRead.h"
 #include "Utility.h"
 
 #include <fmt/format.h>
@@ -29,23 +30,23 @@ std::string WriteFailureWords(const Platform::FileWrite& written) {
     }
 }
 
-bool WriteDefaultFile(const std::filesystem::path& path, std::string_view pathText) {
-    const Platform::FileWrite written = Platform::WriteNewFile(path, DefaultFileText());
+Platform::FileWriteStatus WriteDefaultFile(const std::filesystem::path& path, std::string_view pathText) {
+    const Platform::FileWrite written = Platform::WriteNewFile(path, DefaultFileText(), HeldStillTime());
     switch (written.status) {
     case Platform::FileWriteStatus::Written:
         Utility::LogInfo(fmt::format("{}: no settings file was found: wrote the default one at {}, every setting "
                                      "at its default with its rule",
                                      PluginName, pathText));
-        return true;
+        return written.status;
     case Platform::FileWriteStatus::Exists:
-        return true;
+        return written.status;
     default:
         break;
     }
     Utility::LogInfo(fmt::format("{}: no settings file was found, and the default one could not be written at {} "
                                  "({}): the defaults apply",
                                  PluginName, pathText, WriteFailureWords(written)));
-    return false;
+    return written.status;
 }
 
 } // namespace Settings

@@ -17,8 +17,8 @@ std::string_view DefaultFileText();
 std::string WriteFailureWords(const Platform::FileWrite& written);
 
 // Writes the default file at the path, whole or not at all and never over anything that stands
-// there; one log line tells a file written or a write that failed. True when the path may now hold
-// a file to read (written, or put there meanwhile by someone else).
-bool WriteDefaultFile(const std::filesystem::path& path, std::string_view pathText);
+// there; one log line tells a file written or a write that failed. Written or Exists: the path may
+// now hold a file to read (this one, or one put there meanwhile by someone else).
+Platform::FileWriteStatus WriteDefaultFile(const std::filesystem::path& path, std::string_view pathText);
 
 } // namespace Settings

@@ -2,6 +2,7 @@
 #include "Platform/Platform.h"
 #include "Settings/DefaultFile.h"
 #include "Settings/FileGuard.h"
+#include "Settings/FileRead.h"
 #include "Settings/LogText.h"
 #include "Settings/Mistakes.h"
 #include "Settings/NumberText.h"
@@ -122,58 +123,6 @@ void ParseIniText(std::string_view text) {
     }
 }
 
-// A read that saw the file whole: not one whose file changed between the looks before and after it
-// (an editor saving in place), whose text may be the start of one file and the end of another.
-bool ReadWhole(const Platform::FileRead& read) {
-    // A text longer than the file says it is counts as changed too, though the kernel's own files
-    // (reporting a size of 0) then never read whole: a file emptied again by the next save looks
-    // the same.
-    return read.status == Platform::FileReadStatus::Read && read.before == read.after &&
-           read.text.size() == read.after.size;
-}
-
-inline constexpr int readTries = 3;
-
-// The file's bytes, read until a read sees it whole: a file being saved is read again at once.
-Platform::FileRead ReadSettingsFile(const std::filesystem::path& path) {
-    Platform::FileRead read;
-    for (int tries = 1;; ++tries) {
-        read = Platform::ReadSmallFile(path, maxFileBytes);
-        if (read.status != Platform::FileReadStatus::Read || ReadWhole(read) || tries == readTries) {
-            return read;
-        }
-    }
-}
-
-Problem ReadProblem(const Platform::FileRead& read) {
-    using Platform::FileReadStatus;
-    switch (read.status) {
-    case FileReadStatus::NotAFile:
-        return {0, 0, fmt::format("{} is {}, not a file", PathText(), read.detail),
-                fmt::format("the plugin reads its settings from a file of that name: remove the {} or rename it",
-                            read.detail.substr(read.detail.find(' ') + 1)),
-                {}};
-    case FileReadStatus::InUse:
-        return {0, 0, "the file is in use by another program that lets no one else read it",
-                "close it in that program (an editor, a sync tool, a virus scanner); the plugin tries again for a few "
-                "seconds, then at the next pause",
-                {}};
-    case FileReadStatus::Denied:
-        return {0, 0, "you may not read the file (access denied)", "give your Windows user the right to read it", {}};
-    case FileReadStatus::Read:
-        return {0, 0, "the file changed while it was read (it was being saved)",
-                "the plugin reads it again in a moment, or at the next pause", {}};
-    default:
-        break;
-    }
-    return {0, 0, fmt::format("the file could not be read ({})", LogText(read.detail)), {}, {}};
-}
-
-// Whether a failed read is worth trying again on the next passes.
-bool Passing(const Platform::FileRead& read) {
-    return read.status == Platform::FileReadStatus::InUse || (read.status == Platform::FileReadStatus::Read && !ReadWhole(read));
-}
-
 // Takes what the read found: the lines of a file present or not, and its text parsed when it was
 // read whole.
 void ReadIniFile(const Platform::FileRead& read) {
@@ -189,13 +138,11 @@ void ReadIniFile(const Platform::FileRead& read) {
         ParseIniText(read.text);
         return;
     }
-    if (read.status == Platform::FileReadStatus::TooLarge) {
-        RefuseContent(LargerThanTheBound());
-        return;
-    }
-    // The file is there but was not read whole: nothing of it is used, and it is no editing mistake.
+    // The file is there but was not read whole (a file refused by its size is not read at all):
+    // nothing of it is used, and it is no editing mistake.
     state.iniFileUnusable = true;
-    state.verdict.problems.push_back(ReadProblem(read));
+    state.verdict.problems.push_back(read.status == Platform::FileReadStatus::TooLarge ? GuardProblem(LargerThanTheBound())
+                                                                                      : ReadProblem(read, PathText()));
 }
 
 // The section's table in the document, or null when the file has no table of that name.
@@ -556,6 +503,22 @@ struct FileSource {
     bool writesDefault = false;
 };
 
+// The read after a game start's write of the default file where the path looked empty.
+Platform::FileRead ReadAfterDefaultFile(Platform::FileWriteStatus written, const FileSource& source,
+                                        Platform::FileRead missing) {
+    if (written != Platform::FileWriteStatus::Written && written != Platform::FileWriteStatus::Exists) {
+        return missing;
+    }
+    Platform::FileRead read = source.read();
+    if (written == Platform::FileWriteStatus::Exists && read.status == Platform::FileReadStatus::Missing) {
+        // Something stands at the path that the read calls nothing: a link to nothing, where the
+        // system shows none (wine).
+        read.status = Platform::FileReadStatus::Failed;
+        read.detail = "a link to a file that does not exist";
+    }
+    return read;
+}
+
 void RunLoad(LoadKind kind, const FileSource& source) noexcept {
     try {
         std::lock_guard lock(LoadMutex());
@@ -567,9 +530,8 @@ void RunLoad(LoadKind kind, const FileSource& source) noexcept {
         }
         Platform::FileRead read = source.read();
         // Only a game start writes: a file deleted while the game runs comes back at the next one.
-        if (source.writesDefault && !state.loadedOnce && read.status == Platform::FileReadStatus::Missing &&
-            WriteDefaultFile(std::filesystem::path(PathText()), PathText())) {
-            read = source.read();
+        if (source.writesDefault && !state.loadedOnce && read.status == Platform::FileReadStatus::Missing) {
+            read = ReadAfterDefaultFile(WriteDefaultFile(std::filesystem::path(PathText()), PathText()), source, std::move(read));
         }
         const bool again = Passing(read);
         if (kind == LoadKind::Retry) {
@@ -619,6 +581,8 @@ void LoadFromText(std::string_view text) noexcept {
                 read.status = Platform::FileReadStatus::Read;
                 read.text = std::string(text);
                 read.before.size = read.after.size = text.size();
+                // A text that never changes: as if saved long ago.
+                read.readAt = Platform::FileSystemNow();
                 return read;
             }});
 }

@@ -16,6 +16,7 @@
 #include "RunningGame.h"
 #include "VersionRecord.h"
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -73,9 +74,23 @@ class LogTail {
     std::string pending_;
 };
 
-void WriteText(const fs::path& path, const std::string& text) {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(text.data(), static_cast<std::streamsize>(text.size()));
+// The time a file bears from its write on, or as if it held still since a while ago.
+void SetHeldStill(const fs::path& path) {
+    std::error_code ignored;
+    fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::minutes(1), ignored);
+}
+
+// Saved as a player saves before going back to the game: a while before the plugin reads it (the
+// plugin reads a file saved a moment ago only once it has held still, and a run does not wait),
+// unless the scenario says it was saved just now.
+void WriteText(const fs::path& path, const std::string& text, bool justSaved = false) {
+    {
+        std::ofstream file(path, std::ios::binary | std::ios::trunc);
+        file.write(text.data(), static_cast<std::streamsize>(text.size()));
+    }
+    if (!justSaved) {
+        SetHeldStill(path);
+    }
 }
 
 // A bounded look for a worker that should not exist, after a load that started none.
@@ -89,13 +104,22 @@ std::string EditText(const SettingsEdit& edit) {
         return "a folder at the settings path";
     case SettingsEdit::Kind::Fifo:
         return "a pipe at the settings path";
+    case SettingsEdit::Kind::Settle:
+        return "settings file held still since a while";
     case SettingsEdit::Kind::Write:
         break;
+    }
+    if (edit.justSaved) {
+        return "settings file saved just now";
     }
     return edit.origin.empty() ? "settings file edited" : "settings file: " + edit.origin;
 }
 
 void ApplyEdit(const SettingsEdit& edit) {
+    if (edit.kind == SettingsEdit::Kind::Settle) {
+        SetHeldStill(SettingsPath);
+        return;
+    }
     std::error_code error;
     // A folder or pipe left by an earlier frame goes first (a pipe would hold the write until a
     // reader comes); a file is rewritten in place.
@@ -104,7 +128,7 @@ void ApplyEdit(const SettingsEdit& edit) {
         fs::remove_all(SettingsPath, error);
     }
     if (edit.kind == SettingsEdit::Kind::Write) {
-        WriteText(SettingsPath, edit.bytes);
+        WriteText(SettingsPath, edit.bytes, edit.justSaved);
     } else if (edit.kind == SettingsEdit::Kind::Folder) {
         fs::create_directory(SettingsPath, error);
     } else if (edit.kind == SettingsEdit::Kind::Fifo && !Os::MakePipe(SettingsPath)) {

@@ -93,10 +93,12 @@ struct FrameOutput {
 
 // What stands at the settings path from a frame on.
 struct SettingsEdit {
-    enum class Kind { Write, Delete, Folder, Fifo };
+    // Settle: the file stays as it is, its time set a while back, as if it had held still since.
+    enum class Kind { Write, Delete, Folder, Fifo, Settle };
     Kind kind = Kind::Write;
     std::string bytes;  // the file's contents, byte for byte
     std::string origin; // the case file the bytes come from, for the transcript
+    bool justSaved = false; // Write: the file bears the time of the write, not a while before it
 };
 
 // The decoded fields of the version record the host read.

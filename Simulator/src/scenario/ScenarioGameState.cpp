@@ -27,6 +27,8 @@ const std::vector<const char*> frameStateKeys = {"at",
                                                  "ini_delete",
                                                  "ini_folder",
                                                  "ini_fifo",
+                                                 "ini_just_saved",
+                                                 "ini_settled",
                                                  "ini_held"};
 
 const std::vector<const char*> gameKeys = {"player",        "menu_manager", "menus_open", "globals_absent",
@@ -214,6 +216,18 @@ void SettingsFile(Step& step) {
     if (auto* n = step.table.get("ini_fifo")) {
         if (step.reader.Bool(*n, "ini_fifo")) {
             step.frame.ini = SettingsEdit{SettingsEdit::Kind::Fifo, {}, {}};
+        }
+    }
+    if (auto* n = step.table.get("ini_just_saved")) {
+        if (!step.frame.ini || step.frame.ini->kind != SettingsEdit::Kind::Write) {
+            step.reader.Fail(*n, "ini_just_saved goes with an `ini` of the same frame");
+        } else {
+            step.frame.ini->justSaved = step.reader.Bool(*n, "ini_just_saved");
+        }
+    }
+    if (auto* n = step.table.get("ini_settled")) {
+        if (step.reader.Bool(*n, "ini_settled")) {
+            step.frame.ini = SettingsEdit{SettingsEdit::Kind::Settle, {}, {}};
         }
     }
     if (auto* n = step.table.get("ini_held")) {
