@@ -340,6 +340,11 @@ TEST_F(SettingsDefaultFile, RacingGameStartsMakeOneWholeFile) {
                 const CapturedLog quiet("child");
                 Settings::ForgetLoads();
                 Settings::Load();
+                // A start that read the file while another start's write was still taking its
+                // temporary name away saw it change: it reads it again on its next passes.
+                for (int pass = 0; pass < 20 && Settings::GetInt("Debug", "LogLevel") != 1; ++pass) {
+                    Settings::RetryWaiting(50);
+                }
                 _exit(Settings::GetInt("Debug", "LogLevel") == 1 ? 0 : 1);
             }
             children.push_back(child);

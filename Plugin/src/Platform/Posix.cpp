@@ -210,15 +210,18 @@ FileRead ReadSmallFile(const std::filesystem::path& path, std::size_t maxBytes) 
 
 FileRead ReadSmallFile(const std::filesystem::path& path, std::size_t maxBytes, const std::function<void()>& betweenLooks) {
     struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) {
+    // A link to nothing is still something at the path. Anything else the second look finds came
+    // there after the first (another game start writing the default file): looked at again.
+    for (int look = 1; ::stat(path.c_str(), &info) != 0; ++look) {
         const int error = errno;
-        // A link to nothing is still something at the path.
-        if (error == ENOENT && ::lstat(path.c_str(), &info) == 0) {
+        if (error != ENOENT || ::lstat(path.c_str(), &info) != 0 || (!S_ISLNK(info.st_mode) && look == 3)) {
+            return FailureOfErrno(error);
+        }
+        if (S_ISLNK(info.st_mode)) {
             FileRead dangling = Failure(FileReadStatus::Failed, error);
             dangling.detail = "a link to a file that does not exist";
             return dangling;
         }
-        return FailureOfErrno(error);
     }
     FileRead result;
     if (!S_ISREG(info.st_mode)) {
