@@ -177,10 +177,14 @@ void LoadInTime(const std::string& text, bool again) {
     // A text the parser refuses early is still read whole by the guard and the verdict: such a
     // load may cost what a plain file of its size costs (a table of that many keys), times the
     // same margin, timed now under the same load of the machine. Only a cost that grows faster
-    // than the text is a fault.
-    std::string plain = "[Extra]\n";
-    for (int i = 0; plain.size() < text.size(); ++i) {
-        plain += "k" + std::to_string(i) + " = \"1\"\n";
+    // than the text is a fault. (Its keys are no settings: each is a problem, as in a broken file.)
+    std::string plain = "[GeneralMinor]\n";
+    for (int i = 0;; ++i) {
+        const std::string line = "k" + std::to_string(i) + " = \"1\"\n";
+        if (plain.size() + line.size() > text.size()) {
+            break;
+        }
+        plain += line;
     }
     double plainSeconds = 1e9;
     for (int i = 0; i < 3; ++i) {
