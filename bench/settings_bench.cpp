@@ -243,6 +243,22 @@ std::string TableTwiceAfterManyKeys() {
     }
     return text;
 }
+// Found by the fuzzer: the keys under both tables compared one by one for one they share.
+std::string TableTwiceNoKeyShared() {
+    std::string text = "[GeneralMinor]\n";
+    for (int i = 0; text.size() < Settings::maxFileBytes / 2; ++i) {
+        text += fmt::format("a{} = \"1\"\n", i);
+    }
+    text += "[Debug]\n[GeneralMinor]\n";
+    for (int i = 0;; ++i) {
+        const std::string line = fmt::format("b{} = \"1\"\n", i);
+        if (text.size() + line.size() > Settings::maxFileBytes) {
+            break;
+        }
+        text += line;
+    }
+    return text;
+}
 std::string ManyUnknownKeysNearNames() {
     std::string text = "[GeneralMajor]\n";
     for (int i = 0;; ++i) {
@@ -302,6 +318,7 @@ const Shape shapes[] = {
     {"CurlyQuotesInOneValue", CurlyQuotesInOneValue},
     {"MixedCurlyQuotesInOneValue", MixedCurlyQuotesInOneValue},
     {"TableTwiceAfterManyKeys", TableTwiceAfterManyKeys},
+    {"TableTwiceNoKeyShared", TableTwiceNoKeyShared},
     {"ManyUnknownKeysNearNames", ManyUnknownKeysNearNames},
     {"ManyUnknownTables", ManyUnknownTables},
     {"LongLineMissingQuote", LongLineMissingQuote},

@@ -3,7 +3,8 @@
 // the speed manager cannot compute with may be in force, and no load may cost more than
 // maxLoadsOfTheShippedFile loads of the shipped file (timed in this build at start), unless the TOML
 // parser alone takes most of it: what the guard lets the parser see is bounded by the guard's own
-// measurements, and the slowest files it accepts parse in more than that. The number readers are also checked against the C library's strtol and strtof (glibc, "C"
+// measurements, and the slowest files it accepts parse in more than that; nor more than a few loads
+// of a plain file of its size (what any text of that size costs the passes that read it whole). The number readers are also checked against the C library's strtol and strtof (glibc, "C"
 // locale) on the raw input, which stands for any file text.
 #include "Settings/DefaultFile.h"
 #include "Settings/NumberText.h"
@@ -173,8 +174,37 @@ void LoadInTime(const std::string& text, bool again) {
     if (seconds <= maxLoadsOverTheParse * parse) {
         return;
     }
-    std::fprintf(stderr, "a load of %zu bytes took %.0f us, %.1f times the shipped file's %.1f us; the parse alone %.0f us\n",
-                 text.size(), seconds * 1e6, seconds / shipped, shipped * 1e6, parse * 1e6);
+    // A text the parser refuses early is still read whole by the guard and the verdict: such a
+    // load may cost what a plain file of its size costs (a table of that many keys), times the
+    // same margin, timed now under the same load of the machine. Only a cost that grows faster
+    // than the text is a fault. (Its keys are no settings: each is a problem, as in a broken file.)
+    std::string plain = "[GeneralMinor]\n";
+    for (int i = 0;; ++i) {
+        const std::string line = "k" + std::to_string(i) + " = \"1\"\n";
+        if (plain.size() + line.size() > text.size()) {
+            break;
+        }
+        plain += line;
+    }
+    double plainSeconds = 1e9;
+    for (int i = 0; i < 3; ++i) {
+        Settings::ResetToDefaults();
+        logLevel = 0;
+        plainSeconds = std::min(plainSeconds, TimedLoad(plain));
+    }
+    Settings::ResetToDefaults();
+    logLevel = 0;
+    if (again) {
+        Settings::LoadFromText(text);
+    }
+    Settings::LoadFromText(text);
+    if (seconds <= maxLoadsOverTheParse * plainSeconds) {
+        return;
+    }
+    std::fprintf(stderr,
+                 "a load of %zu bytes took %.0f us, %.1f times the shipped file's %.1f us; the parse alone %.0f us, a "
+                 "plain file of its size %.0f us\n",
+                 text.size(), seconds * 1e6, seconds / shipped, shipped * 1e6, parse * 1e6, plainSeconds * 1e6);
     std::abort();
 }
 
