@@ -3,15 +3,10 @@
 // player meant is in force with no problem left. Where following it takes more than writing a
 // text (moving lines, deleting one, saving with other line endings), the case gives the file as a
 // player following the words would leave it.
-#include "Settings/Settings.h"
-#include "Settings/Store.h"
 #include "Settings/Table.h"
-#include "Settings/Verdict.h"
-#include "Utility.h"
+#include "VerdictLines.h"
 
 #include <gtest/gtest.h>
-#include <spdlog/sinks/base_sink.h>
-#include <spdlog/spdlog.h>
 
 #include <mutex>
 #include <regex>
@@ -21,49 +16,7 @@
 
 namespace {
 
-class LineSink : public spdlog::sinks::base_sink<std::mutex> {
-  public:
-    std::vector<std::string> lines;
-
-  protected:
-    void sink_it_(const spdlog::details::log_msg& msg) override { lines.emplace_back(msg.payload.data(), msg.payload.size()); }
-    void flush_() override {}
-};
-
-class SettingsAdvice : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        previous_ = spdlog::default_logger();
-        sink_ = std::make_shared<LineSink>();
-        spdlog::set_default_logger(std::make_shared<spdlog::logger>("advice test", sink_));
-    }
-    void TearDown() override {
-        Settings::ResetToDefaults();
-        Settings::TakeNotice();
-        logLevel = 0;
-        spdlog::set_default_logger(previous_);
-    }
-
-    // The verdict's diagnostic lines of a load of the text at the defaults, each without the
-    // parser's words.
-    std::vector<std::string> VerdictOf(const std::string& text) {
-        Settings::ResetToDefaults();
-        logLevel = 2;
-        sink_->lines.clear();
-        Settings::LoadFromText(text);
-        std::vector<std::string> verdict;
-        for (const std::string& line : sink_->lines) {
-            if (line.rfind("Zephyrun.ini:", 0) == 0 && line.find(": loaded: ") == std::string::npos &&
-                line.find(": not loaded: ") == std::string::npos) {
-                verdict.push_back(line.substr(0, line.find(" (the TOML parser says: ")));
-            }
-        }
-        return verdict;
-    }
-
-    std::shared_ptr<spdlog::logger> previous_;
-    std::shared_ptr<LineSink> sink_;
-};
+class SettingsAdvice : public VerdictLines {};
 
 // The value in force, as a text of the form the file writes.
 std::string InForce(std::string_view section, std::string_view key) {
@@ -291,7 +244,7 @@ TEST_F(SettingsAdvice, EachAdviceFollowedGivesTheMeantValueAndNoProblem) {
     };
     for (const Advice& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::vector<std::string> verdict = VerdictOf(c.file);
+        const std::vector<std::string> verdict = VerdictOf(c.file, false);
         EXPECT_EQ(verdict, std::vector<std::string>{c.diagnostic});
         if (verdict != std::vector<std::string>{c.diagnostic}) {
             continue;
@@ -311,7 +264,7 @@ TEST_F(SettingsAdvice, EachAdviceFollowedGivesTheMeantValueAndNoProblem) {
         }
         for (std::size_t i = 0; i < followed.size(); ++i) {
             SCOPED_TRACE(followed[i]);
-            EXPECT_EQ(VerdictOf(followed[i]), std::vector<std::string>{});
+            EXPECT_EQ(VerdictOf(followed[i], false), std::vector<std::string>{});
             if (!c.key.empty()) {
                 EXPECT_EQ(InForce(c.section, c.key), c.meant[i]);
             }

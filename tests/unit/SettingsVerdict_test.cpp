@@ -1,13 +1,9 @@
 // The plugin's verdict on a settings file: each mistake players make, said in plain words at its
 // line and column, with advice right for the setting's type; and the notice the game is told, safe
 // as console text whatever the file holds.
-#include "Settings/Store.h"
-#include "Settings/Verdict.h"
-#include "Utility.h"
+#include "VerdictLines.h"
 
 #include <gtest/gtest.h>
-#include <spdlog/sinks/base_sink.h>
-#include <spdlog/spdlog.h>
 
 #include <mutex>
 #include <string>
@@ -15,50 +11,7 @@
 
 namespace {
 
-class LineSink : public spdlog::sinks::base_sink<std::mutex> {
-  public:
-    std::vector<std::string> lines;
-
-  protected:
-    void sink_it_(const spdlog::details::log_msg& msg) override { lines.emplace_back(msg.payload.data(), msg.payload.size()); }
-    void flush_() override {}
-};
-
-class SettingsVerdict : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        previous_ = spdlog::default_logger();
-        sink_ = std::make_shared<LineSink>();
-        spdlog::set_default_logger(std::make_shared<spdlog::logger>("verdict test", sink_));
-    }
-    void TearDown() override {
-        Settings::ResetToDefaults();
-        Settings::TakeNotice();
-        logLevel = 0;
-        spdlog::set_default_logger(previous_);
-    }
-
-    // The verdict's lines of a load of the text at the defaults, without the closing line.
-    std::vector<std::string> VerdictOf(const std::string& text) {
-        Settings::ResetToDefaults();
-        // A game's start each time: a reload with the problems of the load before says only that.
-        Settings::ForgetLoads();
-        logLevel = 2;
-        sink_->lines.clear();
-        Settings::LoadFromText(text);
-        std::vector<std::string> verdict;
-        for (const std::string& line : sink_->lines) {
-            if (line.rfind("Zephyrun.ini:", 0) == 0 && line.find(": loaded: ") == std::string::npos &&
-                line.find(": not loaded: ") == std::string::npos) {
-                verdict.push_back(line);
-            }
-        }
-        return verdict;
-    }
-
-    std::shared_ptr<spdlog::logger> previous_;
-    std::shared_ptr<LineSink> sink_;
-};
+class SettingsVerdict : public VerdictLines {};
 
 struct Case {
     const char* what;
@@ -251,24 +204,23 @@ TEST_F(SettingsVerdict, ProblemsPastTheBoundAreCountedNotWorded) {
         worded += line.find("is no setting of Zephyrun") != std::string::npos ? 1 : 0;
     }
     EXPECT_EQ(worded, Settings::maxWordedProblems);
-    EXPECT_EQ(sink_->lines.back(), "Zephyrun.ini: loaded: 0 values changed, 0 refused, " + std::to_string(keys) + " ignored");
+    EXPECT_EQ(lines_.back(), "Zephyrun.ini: loaded: 0 values changed, 0 refused, " + std::to_string(keys) + " ignored");
 }
 
 // Problems in the order of their lines, the closing line counting what the load did.
 TEST_F(SettingsVerdict, ProblemsInLineOrderThenWhatTheLoadDid) {
-    Settings::ResetToDefaults();
-    sink_->lines.clear();
-    Settings::LoadFromText("[GeneralMinor]\nTimePerFrame = \"40\"\nOops = \"1\"\n[GeneralMajor]\nMultiplierDownRate = "
-                           "\"2\"\nCrouchPowerRatio = 3\nCrouchPowerRatio2 = \"1\"\n");
+    LinesOf("[GeneralMinor]\nTimePerFrame = \"40\"\nOops = \"1\"\n[GeneralMajor]\nMultiplierDownRate = "
+            "\"2\"\nCrouchPowerRatio = 3\nCrouchPowerRatio2 = \"1\"\n",
+            0);
     std::vector<std::string> verdict;
-    for (const std::string& line : sink_->lines) {
+    for (const std::string& line : lines_) {
         if (line.rfind("Zephyrun.ini:", 0) == 0) {
             verdict.push_back(line.substr(0, line.find(' ', 13)));
         }
     }
     EXPECT_EQ(verdict, (std::vector<std::string>{"Zephyrun.ini:3:1:", "Zephyrun.ini:5:22:", "Zephyrun.ini:6:20:",
                                                  "Zephyrun.ini:7:1:", "Zephyrun.ini:"}));
-    EXPECT_EQ(sink_->lines.back(), "Zephyrun.ini: loaded: 1 value changed, 1 refused, 3 ignored");
+    EXPECT_EQ(lines_.back(), "Zephyrun.ini: loaded: 1 value changed, 1 refused, 3 ignored");
 }
 
 TEST(SettingsNotice, WhatTheGameIsTold) {
