@@ -146,6 +146,13 @@ TEST_F(SettingsAdvice, EachAdviceFollowedGivesTheMeantValueAndNoProblem) {
          "Zephyrun.ini:2:28: the value False of EffectShaderForSpeedupOn is not in quotes: write EffectShaderForSpeedupOn = "
          "\"false\"",
          "", major, "EffectShaderForSpeedupOn", {"false"}},
+        {"yes for a switch", "[GeneralMajor]\nEsmNotLoadCheckOn = yes\n",
+         "Zephyrun.ini:2:21: the value yes of EsmNotLoadCheckOn is not in quotes: write EsmNotLoadCheckOn = \"true\"", "",
+         major, "EsmNotLoadCheckOn", {"true"}},
+        {"1 for a switch, valid TOML", "[GeneralMajor]\nEsmNotLoadCheckOn = 1\n",
+         "Zephyrun.ini:2:21: the value 1 of EsmNotLoadCheckOn is not in quotes: the plugin ignores it and keeps the "
+         "earlier value. Write EsmNotLoadCheckOn = \"true\"",
+         "", major, "EsmNotLoadCheckOn", {"true"}},
         {"0 for a switch, valid TOML", "[GeneralMajor]\nEffectShaderForSpeedupOn = 0\n",
          "Zephyrun.ini:2:28: the value 0 of EffectShaderForSpeedupOn is not in quotes: the plugin ignores it and keeps the "
          "earlier value. Write EffectShaderForSpeedupOn = \"false\"",
