@@ -85,18 +85,14 @@
     };
     back.srcdoc = loading.html;
   }
-  // A report's links to its own lines (#line-N): a frame drawn from text has no address of its own
-  // to add them to, so the page scrolls to the line itself.
+  // A report's links to its own lines (#line-N): in a frame drawn from text a link would resolve
+  // against this page's address and load it in the frame; the frame's own fragment is set instead.
   function keepLinksInFrame(doc) {
     doc.addEventListener('click', function (event) {
       var a = event.target.closest && event.target.closest('a[href^="#"]');
       if (!a) return;
       event.preventDefault();
-      var target = doc.getElementById(decodeURIComponent(a.getAttribute('href').slice(1)));
-      if (!target) return;
-      doc.querySelectorAll('.targeted').forEach(function (t) { t.classList.remove('targeted'); });
-      target.classList.add('targeted');
-      target.scrollIntoView({ block: 'center' });
+      doc.defaultView.location.hash = a.getAttribute('href');
     });
   }
 

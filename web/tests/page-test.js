@@ -176,6 +176,13 @@ async function checkLayout(width, name) {
   if (!theirs || !/ failures:0$/.test(theirs.layout || '')) {
     fail(`at ${width} px the report's layout: ${theirs && theirs.layout}\n${theirs && theirs.failures}`);
   }
+  // The line links it followed kept the report in its frame, at the line.
+  await sleep(300);
+  const frameAt = await inPage(`(() => { try { return document.querySelector('#report-pane iframe.front').contentWindow.location.href; }
+    catch (e) { return 'elsewhere: ' + e.message; } })()`);
+  const lastLink = await inPage(`(() => { const links = document.querySelector('#report-pane iframe.front').contentDocument
+    .querySelectorAll('#problems a.to-line, #notes a.to-line'); return links.length ? links[links.length - 1].getAttribute('href') : ''; })()`);
+  if (frameAt !== 'about:srcdoc' + lastLink) fail(`at ${width} px the report's frame is at ${frameAt}, not at its line ${lastLink}`);
   console.log(`layout at ${width} px: the report ${own.frameWidth} px wide; ${theirs && theirs.layout}`);
   if (process.env.PAGE_SCREENSHOTS) {
     const shot = await send('Page.captureScreenshot', { format: 'png' });
