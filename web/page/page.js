@@ -360,30 +360,40 @@
       });
     });
   }
+  // A drag over the page or over a report shows the drop zone, a box of this page's own above
+  // the frames: the file is taken in this page, since a file handle taken in a report's frame
+  // would die with it at the next redraw.
+  var zone = $('drop-zone');
   function listenForDrops(doc) {
-    doc.addEventListener('dragover', function (event) {
-      event.preventDefault();
-      document.body.classList.add('dropping');
+    doc.addEventListener('dragenter', function (event) {
+      if (event.dataTransfer && Array.prototype.indexOf.call(event.dataTransfer.types, 'Files') >= 0) zone.hidden = false;
     });
-    doc.addEventListener('dragleave', function (event) {
-      if (!event.relatedTarget) document.body.classList.remove('dropping');
-    });
+    doc.addEventListener('dragover', function (event) { event.preventDefault(); });
     doc.addEventListener('drop', function (event) {
       event.preventDefault();
-      document.body.classList.remove('dropping');
-      var asked = event.timeStamp;
-      var item = event.dataTransfer.items && event.dataTransfer.items[0];
-      var dropped = event.dataTransfer.files[0];
-      var asHandle = item && item.kind === 'file' && item.getAsFileSystemHandle ? item.getAsFileSystemHandle() : null;
-      if (asHandle) {
-        asHandle.then(function (handle) {
-          if (handle && handle.kind === 'file') return handle.getFile().then(function (f) { return open(f, handle, asked); });
-          if (dropped) return open(dropped, null, asked);
-        }, function () { if (dropped) open(dropped, null, asked); });
-      } else if (dropped) {
-        open(dropped, null, asked);
-      }
+      zone.hidden = true;
+      if (doc === document && event.target !== zone) take(event);
     });
+  }
+  zone.addEventListener('dragleave', function (event) {
+    if (!event.relatedTarget || !zone.contains(event.relatedTarget)) zone.hidden = true;
+  });
+  zone.addEventListener('drop', take);
+  function take(event) {
+    event.preventDefault();
+    zone.hidden = true;
+    var asked = event.timeStamp;
+    var item = event.dataTransfer.items && event.dataTransfer.items[0];
+    var dropped = event.dataTransfer.files[0];
+    var asHandle = item && item.kind === 'file' && item.getAsFileSystemHandle ? item.getAsFileSystemHandle() : null;
+    if (asHandle) {
+      asHandle.then(function (handle) {
+        if (handle && handle.kind === 'file') return handle.getFile().then(function (f) { return open(f, handle, asked); });
+        if (dropped) return open(dropped, null, asked);
+      }, function () { if (dropped) open(dropped, null, asked); });
+    } else if (dropped) {
+      open(dropped, null, asked);
+    }
   }
   listenForDrops(document);
 
@@ -404,7 +414,7 @@
         redraw(performance.now(), 'saved');
         if (hadChanges) say('Your file was saved outside this page: the changes made here gave way to its text.', 'watching');
       });
-    }).catch(function () {
+    }).catch(function (e) {
       say('Watching ' + file.name + ': it cannot be read just now (moved, deleted, or being saved); trying again.', 'watching');
     }).then(function () { reading = false; });
   }, 250);

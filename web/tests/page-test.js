@@ -70,6 +70,7 @@ browser.stdio[4].on('data', (chunk) => {
       events.push(message);
       if (message.method === 'Runtime.exceptionThrown') consoleErrors.push(JSON.stringify(message.params.exceptionDetails));
       if (message.method === 'Log.entryAdded' && message.params.entry.level === 'error') consoleErrors.push(message.params.entry.text);
+      if (message.method === 'Runtime.consoleAPICalled' && process.env.PAGE_DEBUG) console.log('page: ' + message.params.args.map((a) => a.value).join(' '));
     }
   }
 });
@@ -202,6 +203,68 @@ async function pick(ini) {
   return until('the picked report laid out', async () => { const s = await shown(); return s.check ? s : null; });
 }
 
+// A file dropped onto the report is watched, as the program's --watch does: each save (in place,
+// by rename, deleted and written again) redraws the report by itself where the player had
+// scrolled; a file saved half-way gets its verdict, and the next save draws it again.
+async function watch() {
+  const folder = path.join(work, 'watched');
+  fs.mkdirSync(folder);
+  const ini = path.join(folder, 'Zephyrun.ini');
+  const withCap = (cap) => fs.readFileSync(shipped, 'utf8').replace(/^MultiplierMaxThreshold = "[^"]*"/m, `MultiplierMaxThreshold = "${cap}"`);
+  fs.writeFileSync(ini, withCap(500));
+  const drawnWith = async (what, text, after) => {
+    await until(what, async () => (await draws()) > after && ((await shown()).text || '').includes(text));
+  };
+  let before = await draws();
+  const pane = await inPage("(() => { const r = document.getElementById('report-pane').getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2]; })()");
+  const data = { items: [], files: [ini], dragOperationsMask: 1 };
+  for (const type of ['dragEnter', 'dragOver', 'drop']) {
+    await send('Input.dispatchDragEvent', { type, x: pane[0], y: pane[1], data });
+  }
+  try {
+    await drawnWith('the dropped file drawn', 'base + cap 500', before);
+  } catch (e) {
+    fail(e.message);
+    return;
+  }
+  const frameY = "document.querySelector('#report-pane iframe.front').contentWindow.scrollY";
+  await inPage(`document.querySelector('#report-pane iframe.front').contentWindow.scrollTo(0, 1200)`);
+  const scrolled = await inPage(frameY);
+  const saves = [
+    ['in place', (text) => fs.writeFileSync(ini, text)],
+    ['by rename', (text) => { fs.writeFileSync(ini + '.tmp', text); fs.renameSync(ini + '.tmp', ini); }],
+    ['deleted and written again', async (text) => { fs.unlinkSync(ini); await sleep(1000); fs.writeFileSync(ini, text); }],
+  ];
+  let cap = 500;
+  for (const [how, save] of saves) {
+    cap += 100;
+    before = await draws();
+    await save(withCap(cap));
+    try {
+      await drawnWith(`the report redrawn after a save ${how}`, `base + cap ${cap}`, before);
+    } catch (e) {
+      fail(`${e.message}; the page says: ${(await shown()).status}`);
+      continue;
+    }
+    const y = await inPage(frameY);
+    if (Math.abs(y - scrolled) > 1) fail(`after the save ${how} the report is scrolled to ${y}, not ${scrolled}`);
+    const said = (await shown()).status;
+    if (!/^Watching Zephyrun\.ini: drawn at \d\d:\d\d:\d\d from the save of \d\d:\d\d:\d\d/.test(said)) fail(`after the save ${how} the page says: ${said}`);
+    const field = await inPage(`document.querySelector('[data-setting="GeneralMajor.MultiplierMaxThreshold"] .field').value`);
+    if (Number(field) !== cap) fail(`after the save ${how} the cap's field says ${field}`);
+  }
+  try {
+    before = await draws();
+    fs.writeFileSync(ini, '[GeneralMajor]\nMultiplierMaxThreshold = "9');
+    await drawnWith('the verdict on a half-saved file', 'a closing quote is missing', before);
+    before = await draws();
+    fs.writeFileSync(ini, withCap(900));
+    await drawnWith('the report redrawn after the file was whole again', 'base + cap 900', before);
+  } catch (e) {
+    fail(e.message);
+  }
+}
+
 async function main() {
   const target = await send('Target.createTarget', { url: 'about:blank' }, undefined);
   session = (await send('Target.attachToTarget', { targetId: target.targetId, flatten: true }, undefined)).sessionId;
@@ -288,6 +351,8 @@ async function main() {
     fail(e.message);
   }
   await checkLayout(800, 'shipped');
+  await send('Emulation.setDeviceMetricsOverride', { width: 1280, height: 900, deviceScaleFactor: 1, mobile: false });
+  await watch();
 
   if (consoleErrors.length) fail('the page met script errors: ' + consoleErrors.join('\n'));
   console.log(`page ${pageSize} bytes (${(pageSize / 1024).toFixed(0)} KB); first report ${opened} ms after opening; ` +
