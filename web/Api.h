@@ -40,8 +40,8 @@ const char* zephyrun_settings(const char* ini, int length, int present);
 // The file's bytes with that key's value set to "value" (a quoted TOML string; quotes and
 // backslashes in it are escaped), every other byte kept (comments, layout, line ends, other keys).
 // A key that is missing is added as the last key of its table; a missing table is added at the end
-// of the file. Returns the new bytes; their length is zephyrun_result_length() (the file may hold
-// zero bytes, e.g. UTF-16).
+// of the file. A UTF-16 file is edited as its text and stays UTF-16. Returns the new bytes; their
+// length is zephyrun_result_length() (a UTF-16 file holds NUL bytes).
 const char* zephyrun_edit(const char* ini, int length, const char* section, const char* key, const char* value);
 
 // The byte length of the last text returned (without its closing zero).

@@ -14,6 +14,11 @@ constexpr std::uint32_t defaultTimePerFrame = 50;
 bool negativeReported = false;
 } // namespace
 
+void WorkerStarts() {
+    Utility::LogDebug("Main Start");
+    Settings::Load();
+}
+
 std::uint32_t SleepLength() {
     const std::int32_t timePerFrame = Settings::GetInt(Settings::Keys::TimePerFrame);
     if (timePerFrame >= 0) {

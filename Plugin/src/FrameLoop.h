@@ -13,6 +13,7 @@ void GameplayPass(bool& firstPass);
 // instead of a negative one, said once while it stays negative), then, after the pause, the pass:
 // a waiting settings read retried, the menu handler registered while it is wanted (the host's
 // part, given by the caller), and the gameplay work while gameplay is active.
+void WorkerStarts(); // the worker's first steps: its log line and the first settings load
 std::uint32_t SleepLength();
 void WorkerPass(std::uint32_t slept, bool& firstPass, void (*registerMenuHandler)());
 

@@ -162,7 +162,7 @@ void OnHostMessage(SFSE::MessagingInterface::Message* message) {
 }
 
 [[noreturn]] void RunFrameLoop() {
-    Settings::Load();
+    WorkerStarts();
     bool firstPass = true;
     for (;;) {
         // A pass that fails (out of memory) is given up; the thread and the next pass go on.
@@ -176,7 +176,6 @@ void OnHostMessage(SFSE::MessagingInterface::Message* message) {
 }
 
 std::uint32_t WorkerMain(void*) {
-    Utility::LogDebug("Main Start");
     RunFrameLoop();
 }
 } // namespace
