@@ -110,10 +110,12 @@
 
   // The whole page for the file as it is now: report, settings, text.
   function redraw(asked, why) {
-    var html;
+    var html, started = performance.now(), computed;
     try {
       html = current();
       settings = zephyrun.settings(file.bytes);
+      computed = Math.round(performance.now() - started);
+      document.documentElement.setAttribute('data-computed-in', String(computed));
     } catch (e) {
       say('The plugin\'s code failed on this file: ' + e, 'failed');
       return;
@@ -124,9 +126,9 @@
     draw(html, asked, function (took) {
       if (why === 'saved') {
         say('Watching ' + file.name + ': drawn at ' + clock(Date.now()) + ' from the save of ' + clock(file.modified) +
-          ', in ' + took + ' ms.', 'watching');
+          ', in ' + took + ' ms (the course ' + computed + ' ms).', 'watching');
       } else {
-        say('Drawn at ' + clock(Date.now()) + ', in ' + took + ' ms.' + (file.handle ? ' Watching ' + file.name +
+        say('Drawn at ' + clock(Date.now()) + ', in ' + took + ' ms (the course ' + computed + ' ms).' + (file.handle ? ' Watching ' + file.name +
           ': save it in your editor and the report redraws.' : ''), file.handle ? 'watching' : '');
       }
     });
@@ -271,7 +273,7 @@
         field.value = now.inForce;
         if (slider) place(slider, now, Number(now.inForce));
       }
-      el.classList.toggle('changed', now.inForce !== now['default']);
+      el.classList.toggle('changed', kind === 'number' ? Number(now.inForce) !== Number(now['default']) : now.inForce !== now['default']);
       info.textContent = '';
       var parts = [['in force ', now.inForce], ['default ', now['default']]];
       if (now.rule) parts.push(['', now.rule]);
@@ -293,13 +295,13 @@
     if (isFinite(value)) slider.value = String(value);
   }
 
-  // Changes made within one frame are written into the text together, then drawn once.
+  // Changes made while the page is busy drawing are written into the text together, then drawn once.
   var edits = [];
   var editsAsked = 0;
   function change(s, value, event) {
     if (!edits.length) {
       editsAsked = event && event.timeStamp ? event.timeStamp : performance.now();
-      requestAnimationFrame(applyEdits);
+      setTimeout(applyEdits, 0);
     }
     edits = edits.filter(function (e) { return e.s.section !== s.section || e.s.key !== s.key; });
     edits.push({ s: s, value: value });
@@ -443,6 +445,7 @@
 
   ZephyrunPreview().then(function (module) {
     zephyrun = module;
+    document.documentElement.setAttribute('data-started-in', String(Math.round(performance.now())));
     redraw(0, 'opened');
   }, function (e) {
     say('The plugin\'s code did not start in this browser: ' + e, 'failed');

@@ -98,12 +98,14 @@ const shown = () => inPage(`(() => { const f = document.querySelector('#report-p
 const failures = [];
 const fail = (text) => { failures.push(text); console.log('FAIL: ' + text); };
 
-// The report the node build writes for a file, which the page must show byte for byte.
+// The report the node build writes for a file, which the page must show byte for byte. The
+// report names the file as the command was given it, and the page's as Zephyrun.ini.
 function nodeReport(ini) {
   if (!nodeCommand) return null;
-  const out = path.join(work, path.basename(ini) + '.html');
-  execFileSync(process.execPath, [nodeCommand, '--ini', ini, '--report', out], { stdio: 'ignore' });
-  return fs.readFileSync(out, 'utf8');
+  const folder = fs.mkdtempSync(path.join(work, 'node-'));
+  fs.copyFileSync(ini, path.join(folder, 'Zephyrun.ini'));
+  execFileSync(process.execPath, [nodeCommand, '--ini', 'Zephyrun.ini', '--report', 'report.html'], { cwd: folder, stdio: 'ignore' });
+  return fs.readFileSync(path.join(folder, 'report.html'), 'utf8');
 }
 function checkReport(what, report, name, ini) {
   const problems = expectField(name, 'problems', '0');
@@ -280,7 +282,7 @@ async function main() {
   // The default file's report, at once.
   await until('the first report', async () => (await draws()) >= 1);
   const first = await until('the first report laid out', async () => { const s = await shown(); return s.check ? s : null; });
-  const opened = Number(await inPage("document.documentElement.getAttribute('data-drawn-in')"));
+  const opened = await inPage("['drawn-in', 'started-in', 'computed-in'].map((a) => document.documentElement.getAttribute('data-' + a)).join(' ')");
   checkReport('the default file', first, 'shipped', shipped);
   if (!/default settings file/.test(first.where)) fail(`the page does not say it shows the default file: "${first.where}"`);
 
@@ -316,11 +318,11 @@ async function main() {
   const before = await draws();
   await inPage(`(() => { const s = document.querySelector('[data-setting="GeneralMajor.MultiplierMaxThreshold"] input[type=range]');
     s.focus(); s.value = '900'; s.dispatchEvent(new Event('input', { bubbles: true })); })()`);
-  let redraw = NaN;
+  let redraw = '';
   try {
     await until('the redraw after the slider', async () => (await draws()) > before &&
       ((await shown()).text || '').includes('base + cap 900'));
-    redraw = Number(await inPage("document.documentElement.getAttribute('data-drawn-in')"));
+    redraw = await inPage("['drawn-in', 'computed-in'].map((a) => document.documentElement.getAttribute('data-' + a)).join(' ')");
   } catch (e) {
     fail(e.message);
   }
@@ -355,8 +357,11 @@ async function main() {
   await watch();
 
   if (consoleErrors.length) fail('the page met script errors: ' + consoleErrors.join('\n'));
-  console.log(`page ${pageSize} bytes (${(pageSize / 1024).toFixed(0)} KB); first report ${opened} ms after opening; ` +
-    `redrawn ${redraw} ms after the slider moved`);
+  const [drawnIn, startedIn, computedIn] = String(opened).split(' ');
+  const [redrawIn, recomputedIn] = String(redraw).split(' ');
+  console.log(`page ${pageSize} bytes (${(pageSize / 1024).toFixed(0)} KB); first report ${drawnIn} ms after opening ` +
+    `(the module started at ${startedIn} ms, its course ${computedIn} ms); redrawn ${redrawIn} ms after the slider moved ` +
+    `(the course ${recomputedIn} ms)`);
 }
 
 main().catch((e) => fail(String(e && e.stack || e))).finally(() => {
