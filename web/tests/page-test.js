@@ -196,6 +196,11 @@ async function checkLayout(width, name) {
     ['layout-expected', 'layout-failures'].forEach((id) => { const e = d.getElementById(id); if (e) e.remove(); }); })()`);
 }
 
+// The report's "Every setting" table: the value in force of a key, as the report writes it.
+const inForceOf = (key) => `(() => { const f = document.querySelector('#report-pane iframe.front').contentDocument;
+  const tr = [...f.querySelectorAll('table.settings tr')].find((r) => r.querySelector('th') && r.querySelector('th').textContent === '${key}');
+  return tr && tr.cells[1] ? tr.cells[1].textContent : ''; })()`;
+
 async function pick(ini) {
   const before = await draws();
   const { root } = await send('DOM.getDocument', {});
@@ -311,27 +316,43 @@ async function main() {
   await checkLayout(800, 'broken');
   await send('Emulation.setDeviceMetricsOverride', { width: 1280, height: 900, deviceScaleFactor: 1, mobile: false });
 
-  // A file the plugin takes; the cap's slider moved to 900 redraws the report with it.
+  // A file the plugin takes, changed on the page as a player does: each change redraws the report
+  // with the value in force and edits its line of the file's text, and no other.
   const ini = path.join(work, 'Zephyrun.ini');
   fs.copyFileSync(shipped, ini);
   await pick(ini);
-  const before = await draws();
-  await inPage(`(() => { const s = document.querySelector('[data-setting="GeneralMajor.MultiplierMaxThreshold"] input[type=range]');
-    s.focus(); s.value = '900'; s.dispatchEvent(new Event('input', { bubbles: true })); })()`);
-  let redraw = '';
-  try {
-    await until('the redraw after the slider', async () => (await draws()) > before &&
-      ((await shown()).text || '').includes('base + cap 900'));
-    redraw = await inPage("['drawn-in', 'computed-in'].map((a) => document.documentElement.getAttribute('data-' + a)).join(' ')");
-  } catch (e) {
-    fail(e.message);
-  }
-  const text = await inPage("document.getElementById('edited-text').textContent");
+  const changes = [
+    // [setting, how the control is set, the value written, what the report then shows]
+    ['GeneralMajor.MultiplierMaxThreshold', "c = row.querySelector('input[type=range]'); c.value = '900'; c.dispatchEvent(new Event('input', { bubbles: true }))", '900', 'base + cap 900'],
+    ['GeneralMajor.EffectShaderForSpeedupOn', "c = row.querySelector('input[type=checkbox]'); c.click()", 'false', null],
+    ['GeneralMajor.SpeedManagerKey1', "c = row.querySelector('select'); c.value = 'G'; c.dispatchEvent(new Event('change', { bubbles: true }))", 'G', 'the key G'],
+    ['GeneralMinor.TimePerFrame', "c = row.querySelector('input.field'); c.focus(); c.value = '40'; c.dispatchEvent(new Event('input', { bubbles: true }))", '40', '40 ms between frames'],
+  ];
   const picked = fs.readFileSync(ini, 'utf8');
-  const pickedLines = picked.split('\n'), shownLines = text.split('\n');
-  const changed = shownLines.filter((line, i) => line !== pickedLines[i]);
-  if (shownLines.length !== pickedLines.length || changed.length !== 1 || !/^MultiplierMaxThreshold = "900"/.test(changed[0])) {
-    fail(`the text shown after the slider differs from the file in: ${JSON.stringify(changed)}`);
+  const pickedLines = picked.split('\n');
+  let redraw = '';
+  let text = '';
+  for (const [setting, how, value, said] of changes) {
+    const key = setting.split('.')[1];
+    const before = await draws();
+    await inPage(`(() => { const row = document.querySelector('[data-setting="${setting}"]'); let c; ${how}; })()`);
+    const inForce = inForceOf(key);
+    try {
+      await until(`the redraw after ${key} was set to ${value}`, async () => (await draws()) > before &&
+        (await inPage(inForce)) === `"${value}"` && (!said || ((await shown()).text || '').includes(said)));
+      if (!redraw) redraw = await inPage("['drawn-in', 'computed-in'].map((a) => document.documentElement.getAttribute('data-' + a)).join(' ')");
+    } catch (e) {
+      fail(`${e.message}: the report says ${key} is ${await inPage(inForce)}`);
+    }
+    text = await inPage("document.getElementById('edited-text').textContent");
+    const shownLines = text.split('\n');
+    const changed = shownLines.filter((line, i) => line !== pickedLines[i]);
+    const done = changes.slice(0, changes.findIndex((c) => c[0] === setting) + 1);
+    const wanted = pickedLines.filter((line) => done.some((c) => line.startsWith(c[0].split('.')[1] + ' ')))
+      .map((line) => { const c = done.find((d) => line.startsWith(d[0].split('.')[1] + ' ')); return line.replace(/"[^"]*"/, `"${c[2]}"`); });
+    if (shownLines.length !== pickedLines.length || JSON.stringify(changed) !== JSON.stringify(wanted)) {
+      fail(`after ${key} was set to ${value} the text differs from the file in ${JSON.stringify(changed)}, not ${JSON.stringify(wanted)}`);
+    }
   }
   const field = await inPage(`document.querySelector('[data-setting="GeneralMajor.MultiplierMaxThreshold"] .field').value`);
   if (field !== '900') fail(`the cap's field says ${field} after the slider`);
@@ -349,6 +370,16 @@ async function main() {
       e.params.guid === begun.params.guid && e.params.state === 'completed'));
     const downloaded = fs.readFileSync(path.join(work, 'downloads', begun.params.guid), 'utf8');
     if (downloaded !== text) fail('the downloaded file is not the text shown');
+  } catch (e) {
+    fail(e.message);
+  }
+  // Undone: the file as picked, drawn again.
+  const beforeUndo = await draws();
+  await inPage("document.getElementById('undo').click()");
+  try {
+    await until('the file as picked drawn again', async () => (await draws()) > beforeUndo &&
+      (await inPage(inForceOf('MultiplierMaxThreshold'))) === '"400"');
+    if ((await inPage("document.getElementById('edited-text').textContent")) !== picked) fail('after the undo the text is not the file as picked');
   } catch (e) {
     fail(e.message);
   }
