@@ -387,6 +387,20 @@ async function main() {
   await send('Emulation.setDeviceMetricsOverride', { width: 1280, height: 900, deviceScaleFactor: 1, mobile: false });
   await watch();
 
+  // The button opens the browser's own picker, whose file the page may read again (the file
+  // input's chooser gives no handle to watch).
+  await send('Page.setInterceptFileChooserDialog', { enabled: true });
+  const pickAt = await inPage("(() => { const r = document.getElementById('pick').getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2]; })()");
+  for (const type of ['mousePressed', 'mouseReleased']) {
+    await send('Input.dispatchMouseEvent', { type, x: pickAt[0], y: pickAt[1], button: 'left', clickCount: 1 });
+  }
+  try {
+    const chooser = await until('a file chooser', () => events.find((e) => e.method === 'Page.fileChooserOpened'), 10);
+    if (chooser.params.backendNodeId !== undefined) fail('the button opened the file input\'s chooser, not the picker that lets the page watch the file');
+  } catch (e) {
+    fail(e.message);
+  }
+
   if (consoleErrors.length) fail('the page met script errors: ' + consoleErrors.join('\n'));
   const [drawnIn, startedIn, computedIn] = String(opened).split(' ');
   const [redrawIn, recomputedIn] = String(redraw).split(' ');
