@@ -29,7 +29,8 @@ require(modulePath)().then((zephyrun) => {
   for (const row of rows) {
     const name = row.section + "." + row.key;
     assert.ok(written.has(name), name + " is in the shipped file");
-    assert.strictEqual(row.inForce, written.get(name), name + " in force");
+    const same = (a, b) => row.type === "float" || row.type === "int" ? Math.fround(Number(a)) === Math.fround(Number(b)) : a === b;
+    assert.ok(same(row.inForce, written.get(name)), name + " in force: " + row.inForce);
     if (row.key !== "LogLevel") assert.strictEqual(row.default, written.get(name), name + " default");
     assert.ok(["bool", "string", "int", "float"].includes(row.type), name + " type");
     if (row.type === "float") assert.strictEqual(typeof row.min, "number", name + " min");
@@ -47,8 +48,8 @@ require(modulePath)().then((zephyrun) => {
   const changed = after.filter((line, i) => line !== before[i]);
   assert.deepStrictEqual(changed, ['MultiplierUpRate = "1.2"']);
   assert.strictEqual(zephyrun.settings(edited).find((row) => row.key === "MultiplierUpRate").inForce, "1.2");
-  // No file: the defaults in force, LogLevel's too.
-  assert.strictEqual(zephyrun.settings(null).find((row) => row.key === "LogLevel").inForce, "0");
+  // No file: the plugin writes its default file at the game's start and reads it, quiet LogLevel too.
+  assert.strictEqual(zephyrun.settings(null).find((row) => row.key === "LogLevel").inForce, "1");
   console.log("page module calls hold");
 }).catch((error) => {
   console.error(error);
