@@ -210,9 +210,12 @@ std::string ReportPage(const std::string& path, const std::optional<std::string>
     course.yours = RunLegsAtTheirPace(
         DefaultPace, [&](const Leg& leg, const LegPlan& plan) { return RunLegHere(leg, plan, "yours", bytes); },
         std::launch::deferred);
-    course.defaults = RunLegsAtPace(
+    // The defaults' legs depend on the plugin alone, which a module cannot change: run once, as the
+    // program's watch keeps them between drawings.
+    static const std::vector<LegRun> defaults = RunLegsAtPace(
         DefaultPace, [](const Leg& leg, const LegPlan& plan) { return RunLegHere(leg, plan, "defaults", std::nullopt); },
         std::launch::deferred);
+    course.defaults = defaults;
     ExamineCourse(course, path, bytes.has_value(), bytes.value_or(""));
     return Report(course);
 }

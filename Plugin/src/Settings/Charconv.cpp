@@ -110,6 +110,15 @@ template <class T> std::from_chars_result Read(const char* first, const char* la
     if (!pattern.word && (std::isinf(read) || (read == 0 && pattern.nonzero))) {
         return {pattern.end, std::errc::result_out_of_range};
     }
+    if (format == Format::Hex && std::isnan(read)) {
+        // libstdc++'s hexadecimal reader makes its NaN of the quiet bit and the lowest one, unsigned.
+        if constexpr (std::is_same_v<T, float>) {
+            value = BitCast<float>(std::uint32_t{0x7FC00001});
+        } else {
+            value = BitCast<double>(std::uint64_t{0x7FF8000000000001});
+        }
+        return {pattern.end, std::errc{}};
+    }
     value = negative ? -read : read;
     return {pattern.end, std::errc{}};
 }
