@@ -383,7 +383,7 @@ async function main() {
   } catch (e) {
     fail(e.message);
   }
-  await checkLayout(800, 'shipped');
+  for (const width of [800, 1024, 1920]) await checkLayout(width, 'shipped');
   await send('Emulation.setDeviceMetricsOverride', { width: 1280, height: 900, deviceScaleFactor: 1, mobile: false });
   await watch();
 
