@@ -82,6 +82,7 @@
       document.documentElement.setAttribute('data-drawn-in', String(took));
       if (job.after) job.after(took);
       if (waiting) drawNext();
+      else editsWhenFree();
     };
     back.srcdoc = loading.html;
   }
@@ -295,16 +296,24 @@
     if (isFinite(value)) slider.value = String(value);
   }
 
-  // Changes made while the page is busy drawing are written into the text together, then drawn once.
+  // Changes made while the page is busy (running the course, loading a drawing) are written into
+  // the text together once it is free, then drawn once: a slider dragged draws as fast as it can.
   var edits = [];
   var editsAsked = 0;
+  var editsDue = false;
   function change(s, value, event) {
-    if (!edits.length) {
-      editsAsked = event && event.timeStamp ? event.timeStamp : performance.now();
-      setTimeout(applyEdits, 0);
-    }
+    if (!edits.length) editsAsked = event && event.timeStamp ? event.timeStamp : performance.now();
     edits = edits.filter(function (e) { return e.s.section !== s.section || e.s.key !== s.key; });
     edits.push({ s: s, value: value });
+    editsWhenFree();
+  }
+  function editsWhenFree() {
+    if (editsDue || loading || !edits.length) return;
+    editsDue = true;
+    setTimeout(function () {
+      editsDue = false;
+      applyEdits();
+    }, 0);
   }
   function applyEdits() {
     var now = edits;

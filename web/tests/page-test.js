@@ -323,7 +323,10 @@ async function main() {
   await pick(ini);
   const changes = [
     // [setting, how the control is set, the value written, what the report then shows]
-    ['GeneralMajor.MultiplierMaxThreshold', "c = row.querySelector('input[type=range]'); c.value = '900'; c.dispatchEvent(new Event('input', { bubbles: true }))", '900', 'base + cap 900'],
+    ['GeneralMajor.MultiplierMaxThreshold', "c = row.querySelector('input[type=range]'); c.focus(); c.value = '700'; c.dispatchEvent(new Event('input', { bubbles: true }))", '700', 'base + cap 700'],
+    // Dragged from 500 to 900: the last value is the one drawn and written.
+    ['GeneralMajor.MultiplierMaxThreshold', "c = row.querySelector('input[type=range]'); c.focus(); for (let v = 500; v <= 900; v += 20) " +
+      "{ c.value = String(v); c.dispatchEvent(new Event('input', { bubbles: true })); await new Promise((r) => setTimeout(r, 8)); }", '900', 'base + cap 900'],
     ['GeneralMajor.EffectShaderForSpeedupOn', "c = row.querySelector('input[type=checkbox]'); c.click()", 'false', null],
     ['GeneralMajor.SpeedManagerKey1', "c = row.querySelector('select'); c.value = 'G'; c.dispatchEvent(new Event('change', { bubbles: true }))", 'G', 'the key G'],
     ['GeneralMinor.TimePerFrame', "c = row.querySelector('input.field'); c.focus(); c.value = '40'; c.dispatchEvent(new Event('input', { bubbles: true }))", '40', '40 ms between frames'],
@@ -335,7 +338,7 @@ async function main() {
   for (const [setting, how, value, said] of changes) {
     const key = setting.split('.')[1];
     const before = await draws();
-    await inPage(`(() => { const row = document.querySelector('[data-setting="${setting}"]'); let c; ${how}; })()`);
+    await inPage(`(async () => { const row = document.querySelector('[data-setting="${setting}"]'); let c; ${how}; })()`);
     const inForce = inForceOf(key);
     try {
       await until(`the redraw after ${key} was set to ${value}`, async () => (await draws()) > before &&
@@ -347,7 +350,8 @@ async function main() {
     text = await inPage("document.getElementById('edited-text').textContent");
     const shownLines = text.split('\n');
     const changed = shownLines.filter((line, i) => line !== pickedLines[i]);
-    const done = changes.slice(0, changes.findIndex((c) => c[0] === setting) + 1);
+    // The changes made so far, the latest first: a key's latest is its value.
+    const done = changes.slice(0, changes.findIndex((c) => c[0] === setting && c[2] === value) + 1).reverse();
     const wanted = pickedLines.filter((line) => done.some((c) => line.startsWith(c[0].split('.')[1] + ' ')))
       .map((line) => { const c = done.find((d) => line.startsWith(d[0].split('.')[1] + ' ')); return line.replace(/"[^"]*"/, `"${c[2]}"`); });
     if (shownLines.length !== pickedLines.length || JSON.stringify(changed) !== JSON.stringify(wanted)) {
