@@ -306,14 +306,19 @@ async function main() {
   }
   await checkLayout(1280, 'shipped');
 
-  // A file the plugin refuses: its report, with the problem's link to its line (checked by the
-  // report's layout check).
-  const broken = path.join(cases, 'broken.ini');
-  const pickedBroken = await pick(broken);
-  checkReport('a picked file', pickedBroken, 'broken', broken);
-  if (!pickedBroken.where.includes('broken.ini')) fail(`the page does not name the picked file: "${pickedBroken.where}"`);
-  await checkLayout(1280, 'broken');
-  await checkLayout(800, 'broken');
+  // Files picked: one the plugin refuses (its problem's link to its line is followed by the
+  // report's layout check), one whose texts would be markup if shown unescaped (none of it may
+  // run, in the report or on the page).
+  for (const name of ['broken', 'markup']) {
+    const ini = path.join(cases, `${name}.ini`);
+    const picked = await pick(ini);
+    checkReport(`the picked ${name}.ini`, picked, name, ini);
+    if (!picked.where.includes(`${name}.ini`)) fail(`the page does not name the picked file: "${picked.where}"`);
+    await checkLayout(1280, name);
+    await checkLayout(800, name);
+    const injected = await inPage("document.documentElement.getAttribute('data-injected')");
+    if (injected) fail(`a script from ${name}.ini ran on the page: ${injected}`);
+  }
   await send('Emulation.setDeviceMetricsOverride', { width: 1280, height: 900, deviceScaleFactor: 1, mobile: false });
 
   // A file the plugin takes, changed on the page as a player does: each change redraws the report
