@@ -356,21 +356,22 @@
     if (picked) open(picked, null, event.timeStamp);
     event.target.value = '';
   });
-  if (window.showOpenFilePicker) {
-    $('pick').addEventListener('click', function (event) {
-      event.preventDefault();
-      var asked = event.timeStamp;
-      window.showOpenFilePicker({
-        id: 'zephyrun-ini',
-        types: [{ description: 'Zephyrun settings', accept: { 'text/plain': ['.ini'] } }]
-      }).then(function (handles) {
-        return handles[0].getFile().then(function (picked) { return open(picked, handles[0], asked); });
-      }, function (e) {
-        // Closed without a pick, or pickers are not allowed here: the plain chooser then.
-        if (e && e.name !== 'AbortError') $('file-input').click();
-      });
+  $('pick').addEventListener('click', function (event) {
+    var asked = event.timeStamp;
+    if (!window.showOpenFilePicker) {
+      $('file-input').click();
+      return;
+    }
+    window.showOpenFilePicker({
+      id: 'zephyrun-ini',
+      types: [{ description: 'Zephyrun settings', accept: { 'text/plain': ['.ini'] } }]
+    }).then(function (handles) {
+      return handles[0].getFile().then(function (picked) { return open(picked, handles[0], asked); });
+    }, function (e) {
+      // Closed without a pick, or pickers are not allowed here: the plain chooser then.
+      if (e && e.name !== 'AbortError') $('file-input').click();
     });
-  }
+  });
   // A drag over the page or over a report shows the drop zone, a box of this page's own above
   // the frames: the file is taken in this page, since a file handle taken in a report's frame
   // would die with it at the next redraw.

@@ -409,6 +409,22 @@ async function main() {
   } catch (e) {
     fail(e.message);
   }
+  // A browser without that picker: the button opens the plain chooser, and its file is drawn.
+  await inPage('window.showOpenFilePicker = undefined');
+  const chosen = events.length;
+  const drawnBefore = await draws();
+  for (const type of ['mousePressed', 'mouseReleased']) {
+    await send('Input.dispatchMouseEvent', { type, x: pickAt[0], y: pickAt[1], button: 'left', clickCount: 1 });
+  }
+  try {
+    const chooser = await until('the plain chooser', () => events.slice(chosen).find((e) => e.method === 'Page.fileChooserOpened'), 10);
+    if (chooser.params.backendNodeId === undefined) throw new Error('the button opened no plain chooser');
+    await send('DOM.setFileInputFiles', { backendNodeId: chooser.params.backendNodeId, files: [path.join(cases, 'pace.ini')] });
+    await until('the chosen file drawn', async () => (await draws()) > drawnBefore && (await shown()).where.includes('pace.ini'));
+    checkReport('the file of the plain chooser', await shown(), 'pace', path.join(cases, 'pace.ini'));
+  } catch (e) {
+    fail(e.message);
+  }
 
   if (consoleErrors.length) fail('the page met script errors: ' + consoleErrors.join('\n'));
   const [drawnIn, startedIn, computedIn] = String(opened).split(' ');
