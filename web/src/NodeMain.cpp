@@ -4,6 +4,7 @@
 #include "WebCourse.h"
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -29,9 +30,19 @@ int main(int argc, char** argv) {
         std::cerr << "usage: node zephyrun-preview.cjs --ini FILE [--report PAGE]\n";
         return 2;
     }
+    // As the program reads the path: a file's bytes, or nothing there; anything else is refused.
     std::optional<std::string> bytes;
-    if (std::ifstream file(ini, std::ios::binary); file) {
+    std::error_code error;
+    if (std::filesystem::is_regular_file(ini, error)) {
+        std::ifstream file(ini, std::ios::binary);
+        if (!file) {
+            std::cerr << "cannot read the settings file " << ini << "\n";
+            return 2;
+        }
         bytes = std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    } else if (std::filesystem::exists(ini, error)) {
+        std::cerr << ini << " is not a file\n";
+        return 2;
     }
     const std::string page = Web::ReportPage(ini, bytes);
     std::ofstream out(report, std::ios::binary | std::ios::trunc);

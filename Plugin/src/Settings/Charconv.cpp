@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <string>
 
 namespace Settings::Charconv {
@@ -118,6 +119,10 @@ template <class T> std::from_chars_result Read(const char* first, const char* la
             value = BitCast<double>(std::uint64_t{0x7FF8000000000001});
         }
         return {pattern.end, std::errc{}};
+    }
+    if (std::isnan(read)) {
+        // The plain quiet NaN whatever the (chars) say: a C library may take them as its payload.
+        read = std::numeric_limits<T>::quiet_NaN();
     }
     value = negative ? -read : read;
     return {pattern.end, std::errc{}};

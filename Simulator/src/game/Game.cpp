@@ -454,6 +454,7 @@ void Create(const Scenario& scenario) {
     w.actorValues.clear();
     w.jumpMultDamage = 0.0f;
     w.forms.clear();
+    w.formStorage.clear();
     w.openMenus.clear();
     w.sinks.clear();
     w.scriptRunning = false;
