@@ -97,9 +97,6 @@
     });
   }
 
-  function current() {
-    return zephyrun.report(file.bytes);
-  }
   function describe() {
     var what = file.name ? 'Your file ' + file.name : "The plugin's default settings file (the one it writes where there is none)";
     if (file.changes) what += ', with ' + file.changes + (file.changes === 1 ? ' change' : ' changes') + ' made here';
@@ -113,7 +110,7 @@
   function redraw(asked, why) {
     var html, started = performance.now(), computed;
     try {
-      html = current();
+      html = zephyrun.report(file.bytes);
       settings = zephyrun.settings(file.bytes);
       computed = Math.round(performance.now() - started);
       document.documentElement.setAttribute('data-computed-in', String(computed));
