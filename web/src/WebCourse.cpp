@@ -90,9 +90,9 @@ void ResetPlugin() {
 
 // One leg, played as the program's child process plays it (host/Child.cpp): the plugin loads, its
 // worker starts, and each pause of the worker ends a frame.
-class Leg1 {
+class LegInModule {
   public:
-    Leg1(Scenario scenario) : scenario_(std::move(scenario)) {}
+    explicit LegInModule(Scenario scenario) : scenario_(std::move(scenario)) {}
 
     RunRecord Play() {
         Recorder& rec = TheRecorder();
@@ -194,7 +194,7 @@ LegRun RunLegHere(const Leg& leg, const LegPlan& plan, const std::string& who, c
         return run;
     }
     scenario.ini = ini;
-    Leg1 played(std::move(scenario));
+    LegInModule played(std::move(scenario));
     const RunRecord record = played.Play();
     run.completed = record.ended;
     run.logBytes = played.LogBytes();

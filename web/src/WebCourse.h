@@ -11,5 +11,4 @@ namespace Web {
 // file there), but for the line naming the plugin.
 std::string ReportPage(const std::string& path, const std::optional<std::string>& bytes);
 
-
 } // namespace Web

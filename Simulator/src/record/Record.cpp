@@ -4,6 +4,8 @@
 #include "Paths.h"
 #include "Text.h"
 
+#include <fmt/format.h>
+
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -252,20 +254,9 @@ std::string FormatNumber(double value) {
     }
     return std::string(text, result.ptr);
 #else
-    // A library without them (the web build's): the fewest significant digits that read back as
-    // the same number, which are the digits std::to_chars gives; the record reads only the number.
-    if (std::isinf(value)) {
-        return value < 0 ? "-inf" : "inf";
-    }
-    char text[64];
-    for (int digits = 1; digits <= 17; ++digits) {
-        std::snprintf(text, sizeof text, "%.*g", digits, value);
-        const bool same = isFloat ? std::strtof(text, nullptr) == static_cast<float>(value) : std::strtod(text, nullptr) == value;
-        if (same) {
-            break;
-        }
-    }
-    return text;
+    // A library without them (the web build's): fmt's shortest text that reads back as the same
+    // number, the digits std::to_chars gives (the record reads only the number).
+    return isFloat ? fmt::format("{}", static_cast<float>(value)) : fmt::format("{}", value);
 #endif
 }
 
