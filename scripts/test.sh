@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The one test command: installs what a fresh Debian 12 machine lacks, builds both builds (the
-# Windows product under MinGW, the native Linux build with its sanitizer variants) and runs every
-# test of each, ending with CTest's summary.
+# The one test command: installs what a fresh Debian 12 machine lacks, builds every build (the
+# Windows product under MinGW, the native Linux build with its sanitizer variants, the web preview
+# under emscripten) and runs every test of each, ending with CTest's summary.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/prerequisites.sh
@@ -9,7 +9,8 @@ source scripts/wine.sh
 zephyrun_install_prerequisites
 
 jobs=$(nproc 2>/dev/null || echo 2)
-presets=(${ZEPHYRUN_PRESETS:-windows native native-asan native-tsan})
+# web after native: its tests hold the web build's reports and number readings against the native build's.
+presets=(${ZEPHYRUN_PRESETS:-windows native web native-asan native-tsan})
 status=0
 summary=()
 for preset in "${presets[@]}"; do

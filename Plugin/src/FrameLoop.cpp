@@ -1,5 +1,6 @@
 #include "FrameLoop.h"
 
+#include "Settings/Settings.h"
 #include "Settings/Verdict.h"
 #include "SpeedManager/SpeedManager.h"
 #include "Utility.h"
@@ -7,6 +8,47 @@
 #include <fmt/format.h>
 
 std::atomic<bool> resetRequested{false};
+
+namespace {
+constexpr std::uint32_t defaultTimePerFrame = 50;
+bool negativeReported = false;
+} // namespace
+
+void WorkerStarts() {
+    Utility::LogDebug("Main Start");
+    Settings::Load();
+}
+
+std::uint32_t SleepLength() {
+    const std::int32_t timePerFrame = Settings::GetInt(Settings::Keys::TimePerFrame);
+    if (timePerFrame >= 0) {
+        negativeReported = false;
+        return static_cast<std::uint32_t>(timePerFrame);
+    }
+    // An unsigned sleep of a negative count would last weeks: take the default instead.
+    if (!negativeReported) {
+        negativeReported = true;
+        Utility::LogInfo(fmt::format("TimePerFrame:{} is negative, sleeping {} ms instead", timePerFrame,
+                                     defaultTimePerFrame));
+    }
+    return defaultTimePerFrame;
+}
+
+void WorkerPass(std::uint32_t slept, bool& firstPass, void (*registerMenuHandler)()) {
+    Settings::RetryWaiting(slept);
+    if (registerMenuHandler) {
+        registerMenuHandler();
+    }
+    if (IsGameplayActive()) {
+        GameplayPass(firstPass);
+    }
+}
+
+void ResetFrameLoop() {
+    negativeReported = false;
+    resetRequested.store(false);
+    State() = SpeedManagerState{};
+}
 
 void GameplayPass(bool& firstPass) {
     auto& state = State();

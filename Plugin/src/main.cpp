@@ -123,7 +123,6 @@ class EventHandlerForMenu : public ISingleton<EventHandlerForMenu>,
 
 namespace {
 constexpr const char* hostSender = "SFSE";
-constexpr std::uint32_t defaultTimePerFrame = 50;
 
 // The type-0 message may come before the game has a menu manager; the handler is then registered
 // by the worker once one exists. Either way it is registered exactly once.
@@ -144,6 +143,12 @@ void RegisterMenuHandler() {
     GameHost::AddMenuEventSink(eventSource, sink);
 }
 
+void RegisterMenuHandlerWhileWanted() {
+    if (menuHandlerWanted.load() && !menuHandlerRegistered.load()) {
+        RegisterMenuHandler();
+    }
+}
+
 void OnHostMessage(SFSE::MessagingInterface::Message* message) {
     if (!message || message->type != SFSE::MessagingInterface::kPostLoad) {
         return;
@@ -156,45 +161,21 @@ void OnHostMessage(SFSE::MessagingInterface::Message* message) {
     }
 }
 
-std::uint32_t SleepLength() {
-    static bool negativeReported = false;
-    const std::int32_t timePerFrame = Settings::GetInt(Settings::Keys::TimePerFrame);
-    if (timePerFrame >= 0) {
-        negativeReported = false;
-        return static_cast<std::uint32_t>(timePerFrame);
-    }
-    // An unsigned sleep of a negative count would last weeks: take the default instead.
-    if (!negativeReported) {
-        negativeReported = true;
-        Utility::LogInfo(fmt::format("TimePerFrame:{} is negative, sleeping {} ms instead", timePerFrame,
-                                     defaultTimePerFrame));
-    }
-    return defaultTimePerFrame;
-}
-
 [[noreturn]] void RunFrameLoop() {
-    Settings::Load();
+    WorkerStarts();
     bool firstPass = true;
     for (;;) {
         // A pass that fails (out of memory) is given up; the thread and the next pass go on.
         try {
             const std::uint32_t slept = SleepLength();
             Platform::SleepMilliseconds(slept);
-            Settings::RetryWaiting(slept);
-            if (menuHandlerWanted.load() && !menuHandlerRegistered.load()) {
-                RegisterMenuHandler();
-            }
-            if (!IsGameplayActive()) {
-                continue;
-            }
-            GameplayPass(firstPass);
+            WorkerPass(slept, firstPass, RegisterMenuHandlerWhileWanted);
         } catch (...) {
         }
     }
 }
 
 std::uint32_t WorkerMain(void*) {
-    Utility::LogDebug("Main Start");
     RunFrameLoop();
 }
 } // namespace
@@ -205,7 +186,7 @@ bool SFSEPlugin_Load(const SFSE::LoadInterface* loadInterface) {
         SFSE::Init(loadInterface);
         const std::string versionText = std::to_string(PluginVersion);
         DKUtil::Logger::Init(PluginName, versionText);
-        SPDLOG_INFO("{} v{} loaded", PluginName, PluginVersion);
+        DKUtil::Logger::Loaded(PluginName, versionText);
 
         const SFSE::MessagingInterface* messaging = SFSE::GetMessagingInterface();
         // Without a messaging interface the listener cannot be registered: fail as a refused registration.

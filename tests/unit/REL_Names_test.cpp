@@ -29,6 +29,21 @@ TEST(RELVersion, JoinsItsParts) {
     EXPECT_LT(Version(1, 14, 73, 9), version);
 }
 
+TEST(RELVersion, OrdersPartByPart) {
+    // An earlier part decides before any later one, however large; equal only when all four are.
+    struct Case {
+        Version lower, higher;
+    };
+    const Case cases[] = {{{1, 14, 74, 0}, {1, 14, 74, 1}}, {{1, 14, 74, 9}, {1, 14, 75, 0}},
+                          {{1, 13, 999, 999}, {1, 14, 0, 0}}, {{0, 65535, 65535, 65535}, {1, 0, 0, 0}}};
+    for (const Case& c : cases) {
+        EXPECT_LT(c.lower, c.higher) << c.lower.string() << " < " << c.higher.string();
+        EXPECT_GT(c.higher, c.lower) << c.higher.string() << " > " << c.lower.string();
+        EXPECT_NE(c.lower, c.higher) << c.lower.string();
+        EXPECT_EQ(c.lower, Version(c.lower[0], c.lower[1], c.lower[2], c.lower[3])) << c.lower.string();
+    }
+}
+
 TEST(RELNames, SectionAndFileFollowVersionAndPlatform) {
     constexpr Version version{1, 14, 74, 0};
     EXPECT_EQ(REL::database::SectionName(version, GamePlatform::Steam), "CommonLibSF-Offsets-v2-1-14-74-0-0");

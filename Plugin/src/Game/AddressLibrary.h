@@ -33,7 +33,18 @@ class Version {
     // The four parts joined by the separator: "." in messages, "-" in file and section names.
     std::string string(std::string_view separator = ".") const;
 
-    friend constexpr auto operator<=>(const Version&, const Version&) = default;
+    // Part by part, spelt out: a defaulted comparison over std::array is deleted by older libc++.
+    friend constexpr bool operator==(const Version& a, const Version& b) noexcept {
+        return (a <=> b) == 0;
+    }
+    friend constexpr std::strong_ordering operator<=>(const Version& a, const Version& b) noexcept {
+        for (std::size_t i = 0; i < a.parts_.size(); ++i) {
+            if (a.parts_[i] != b.parts_[i]) {
+                return a.parts_[i] <=> b.parts_[i];
+            }
+        }
+        return std::strong_ordering::equal;
+    }
 
   private:
     std::array<std::uint16_t, 4> parts_{};

@@ -1,7 +1,7 @@
 #include "Game/GameHost.h"
 
+#include "Game/GameAddress.h"
 #include "Game/GameOffsets.h"
-#include "Game/REL.h"
 
 #include <cstring>
 
@@ -17,7 +17,7 @@ template <class T> T ReadAt(const void* object, std::uintptr_t offset) {
 }
 
 template <class Function> Function Bind(std::uint64_t id) {
-    return reinterpret_cast<Function>(REL::IDDatabase::id2offset(id));
+    return reinterpret_cast<Function>(AddressOf(id));
 }
 
 // Each binding is a function-local static: a one-time initialisation that is safe when the game's
@@ -29,7 +29,7 @@ RunConsoleCommandFn ConsoleFunction() {
 }
 
 template <class T> T* Variable(std::uint64_t id) {
-    return reinterpret_cast<T*>(REL::IDDatabase::id2offset(id));
+    return reinterpret_cast<T*>(AddressOf(id));
 }
 
 void* VirtualSlot(const void* object, std::size_t slot) {

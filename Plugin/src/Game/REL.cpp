@@ -1,5 +1,7 @@
 #include "Game/REL.h"
 
+#include "Game/GameAddress.h"
+
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
 
@@ -209,3 +211,7 @@ void IDDatabase::release() noexcept {
 }
 
 } // namespace REL
+
+std::uintptr_t GameHost::AddressOf(std::uint64_t id) {
+    return REL::IDDatabase::id2offset(id);
+}

@@ -31,7 +31,14 @@ void InitFile(const std::filesystem::path& path, std::string_view version) noexc
         // The path in the system's own form: on Windows spdlog is built for wide file names, so a
         // folder name outside the ANSI code page reaches the file open (and the folders it makes) whole.
         const spdlog::filename_t file = path.native();
-        auto sink = std::make_shared<spdlog::sinks::basic_file_sink_mt>(file, true);
+        InitSink(std::make_shared<spdlog::sinks::basic_file_sink_mt>(file, true), version);
+    } catch (...) {
+        // No file log then; the initial console logger stays the default.
+    }
+}
+
+void InitSink(std::shared_ptr<spdlog::sinks::sink> sink, std::string_view version) noexcept {
+    try {
         sink->set_formatter(std::make_unique<spdlog::pattern_formatter>(
             "[%D %T][%l](%s:%#) %v", spdlog::pattern_time_type::local, "\r\n"));
         auto logger = std::make_shared<spdlog::logger>("global log", std::move(sink));
@@ -40,7 +47,14 @@ void InitFile(const std::filesystem::path& path, std::string_view version) noexc
         spdlog::set_default_logger(std::move(logger));
         SPDLOG_INFO("Logger init - {} {}", "Starfield", version);
     } catch (...) {
-        // No file log then; the initial console logger stays the default.
+        // No log then; the initial console logger stays the default.
+    }
+}
+
+void Loaded(std::string_view name, std::string_view version) noexcept {
+    try {
+        SPDLOG_INFO("{} v{} loaded", name, version);
+    } catch (...) {
     }
 }
 

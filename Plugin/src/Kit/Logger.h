@@ -1,6 +1,11 @@
 #pragma once
 #include <filesystem>
+#include <memory>
 #include <string_view>
+
+namespace spdlog::sinks {
+class sink;
+}
 
 namespace DKUtil::Logger {
 
@@ -13,5 +18,11 @@ void Init(std::string_view name, std::string_view version) noexcept;
 
 // The same on a file named by its path (tests log into folders of their own).
 void InitFile(const std::filesystem::path& file, std::string_view version) noexcept;
+
+// The same on a sink of the caller's (a host that keeps the log in memory), with the log's pattern.
+void InitSink(std::shared_ptr<spdlog::sinks::sink> sink, std::string_view version) noexcept;
+
+// The line that says the plugin is loaded, once its log is set up.
+void Loaded(std::string_view name, std::string_view version) noexcept;
 
 } // namespace DKUtil::Logger

@@ -1,5 +1,6 @@
 #include "PluginInfo.h"
 #include "Platform/Platform.h"
+#include "Settings/Charconv.h"
 #include "Settings/DefaultFile.h"
 #include "Settings/FileGuard.h"
 #include "Settings/FileRead.h"
@@ -17,7 +18,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -230,7 +230,7 @@ class Changes {
     // By bits for doubles: what is stored is what the file's text gives.
     template <class T> static bool Same(const T& a, const T& b) {
         if constexpr (std::is_same_v<T, double>) {
-            return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+            return Charconv::BitCast<std::uint64_t>(a) == Charconv::BitCast<std::uint64_t>(b);
         } else {
             return a == b;
         }
@@ -242,8 +242,8 @@ class Changes {
             if (std::isnan(before) && std::isnan(after)) {
                 return false;
             }
-            return std::bit_cast<std::uint32_t>(static_cast<float>(before)) !=
-                   std::bit_cast<std::uint32_t>(static_cast<float>(after));
+            return Charconv::BitCast<std::uint32_t>(static_cast<float>(before)) !=
+                   Charconv::BitCast<std::uint32_t>(static_cast<float>(after));
         } else {
             return before != after;
         }
@@ -589,10 +589,11 @@ void LoadFromText(std::string_view text) noexcept {
 
 void ForgetLoads() noexcept {
     std::lock_guard lock(LoadMutex());
-    File().loadedOnce = false;
-    File().lastProblems.clear();
-    File().lastUnworded = 0;
+    // All of it, as a new process has it: the last file read and its verdict too.
+    File() = FileState{};
     Retry().wanted.store(false);
+    Retry().leftMilliseconds.store(0);
+    Retry().tries = 0;
     Retry().notice.reset();
 }
 

@@ -1,5 +1,7 @@
 #include "Settings/NumberText.h"
 
+#include "Settings/Charconv.h"
+
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -84,8 +86,8 @@ Exact ExactValue(std::string_view number, bool hex) {
 Exact ExactValue(double magnitude, bool hex) {
     char text[200]; // a float below the normal range has at most 112 significant decimal digits
     const auto written =
-        hex ? std::to_chars(std::begin(text), std::end(text), magnitude, std::chars_format::hex)
-            : std::to_chars(std::begin(text), std::end(text), magnitude, std::chars_format::scientific, 160);
+        hex ? Charconv::ToChars(std::begin(text), std::end(text), magnitude, Charconv::Format::Hex)
+            : Charconv::ToChars(std::begin(text), std::end(text), magnitude, Charconv::Format::Scientific, 160);
     return ExactValue(std::string_view(text, static_cast<std::size_t>(written.ptr - text)), hex);
 }
 
@@ -161,12 +163,12 @@ Read<float> ReadFloat(std::string_view text) {
     std::from_chars_result read{};
     if (hex) {
         number = text.substr(2);
-        read = std::from_chars(number.data(), number.data() + number.size(), value, std::chars_format::hex);
+        read = Charconv::FromChars(number.data(), number.data() + number.size(), value, Charconv::Format::Hex);
         hex = read.ec != std::errc::invalid_argument;
     }
     if (!hex) {
         number = text;
-        read = std::from_chars(number.data(), number.data() + number.size(), value);
+        read = Charconv::FromChars(number.data(), number.data() + number.size(), value);
     }
     if (read.ec != std::errc{}) {
         return {std::nullopt, read.ec == std::errc::result_out_of_range}; // no number, or beyond single precision

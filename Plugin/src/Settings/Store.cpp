@@ -1,6 +1,8 @@
 #include "Settings/Store.h"
 #include "Settings/StoreGuard.h"
 
+#include "Settings/Charconv.h"
+
 #include <charconv>
 #include <system_error>
 #include <utility>
@@ -24,7 +26,7 @@ template <Type T> ValueOf<T> ValueOrZero(const Values& values, std::string_view 
 // text to its type and its rule.
 template <class T> T DefaultNumber(std::string_view text) {
     T value{};
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    const auto [end, error] = Charconv::FromChars(text.data(), text.data() + text.size(), value);
     return error == std::errc{} && end == text.data() + text.size() ? value : T{};
 }
 

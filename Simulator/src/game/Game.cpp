@@ -3,6 +3,7 @@
 #include "Record.h"
 #include "Text.h"
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <deque>
@@ -10,11 +11,17 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <utility>
 
 namespace Sim::Game {
 
 namespace {
 
+#ifdef ZEPHYRUN_GAME_LAYOUT
+// A build of the game beside the plugin's own code in one 32-bit module (the web preview) lays the
+// objects out from the plugin's offsets: the contract's are those of the 64-bit game.
+#include ZEPHYRUN_GAME_LAYOUT
+#else
 // Layout of the game's objects, as the contract gives it.
 constexpr std::size_t EntryNextOrLength = 8;
 constexpr std::size_t EntryFlags = 20;
@@ -30,6 +37,10 @@ constexpr std::size_t SpeedMultSlot = 624 / 8;
 constexpr std::size_t FallSpeedMultSlot = 960 / 8;
 constexpr std::size_t JumpMultSlot = 30;
 constexpr std::size_t ActorValueSlots = 160;
+constexpr std::size_t ActorValueGetSlot = 3;
+constexpr std::size_t ActorValueSetSlot = 10;
+constexpr std::size_t MenuEventOpening = 8;
+#endif
 
 template <class T> void Store(void* object, std::size_t offset, T value) {
     std::memcpy(static_cast<std::uint8_t*>(object) + offset, &value, sizeof value);
@@ -246,7 +257,7 @@ struct MenuOpenCloseEvent {
     GameString menuName; // +0
     bool opening;        // +8
 };
-static_assert(offsetof(MenuOpenCloseEvent, opening) == 8);
+static_assert(offsetof(MenuOpenCloseEvent, opening) == MenuEventOpening);
 
 // Set while the game hands a menu event to the sinks: the console is no function to call from there.
 thread_local bool insideMenuDispatch = false;
@@ -386,15 +397,17 @@ template <int Slot> void* WrongSlot(void*) {
     return nullptr;
 }
 
-void* actorValueVtable[] = {
-    reinterpret_cast<void*>(&WrongSlot<0>),  reinterpret_cast<void*>(&WrongSlot<1>),
-    reinterpret_cast<void*>(&WrongSlot<2>),  reinterpret_cast<void*>(&ActorValueGet),
-    reinterpret_cast<void*>(&WrongSlot<4>),  reinterpret_cast<void*>(&WrongSlot<5>),
-    reinterpret_cast<void*>(&WrongSlot<6>),  reinterpret_cast<void*>(&WrongSlot<7>),
-    reinterpret_cast<void*>(&WrongSlot<8>),  reinterpret_cast<void*>(&WrongSlot<9>),
-    reinterpret_cast<void*>(&ActorValueSet), reinterpret_cast<void*>(&WrongSlot<11>),
-    reinterpret_cast<void*>(&WrongSlot<12>), reinterpret_cast<void*>(&WrongSlot<13>),
-};
+template <std::size_t... Slot> auto WrongSlots(std::index_sequence<Slot...>) {
+    return std::array<void*, sizeof...(Slot)>{reinterpret_cast<void*>(&WrongSlot<static_cast<int>(Slot)>)...};
+}
+
+// The interface's table: every slot a wrong one but Get and Set.
+std::array<void*, 14> actorValueVtable = [] {
+    auto slots = WrongSlots(std::make_index_sequence<14>{});
+    slots[ActorValueGetSlot] = reinterpret_cast<void*>(&ActorValueGet);
+    slots[ActorValueSetSlot] = reinterpret_cast<void*>(&ActorValueSet);
+    return slots;
+}();
 
 std::uintptr_t Address(const void* p) {
     return reinterpret_cast<std::uintptr_t>(p);
@@ -437,10 +450,23 @@ void Create(const Scenario& scenario) {
     Objects& w = World();
     std::lock_guard lock(w.mutex);
     w.scenario = scenario;
+    // A host that plays one run after another in the same process starts each from nothing.
+    w.actorValues.clear();
+    w.jumpMultDamage = 0.0f;
+    w.forms.clear();
+    w.formStorage.clear();
+    w.openMenus.clear();
+    w.sinks.clear();
+    w.scriptRunning = false;
+    w.scriptTicks = 0;
+    w.shaders.clear();
+    w.state = FrameState{};
+    w.menusAsked.clear();
+    w.formsAsked.clear();
     std::memset(w.player, 0xCD, sizeof w.player);
     Store<std::uint32_t>(w.player, FormIdOffset, 0x14);
     Store<std::uint8_t>(w.player, FormTypeOffset, 0x3E);
-    Store<void*>(w.player, PlayerActorValues, actorValueVtable);
+    Store<void*>(w.player, PlayerActorValues, actorValueVtable.data());
     std::memset(w.menuManager, 0, sizeof w.menuManager);
     std::memset(w.movedMenuManager, 0, sizeof w.movedMenuManager);
     for (std::size_t i = 0; i < ActorValueSlots; ++i) {

@@ -1,6 +1,7 @@
-// The jump course for players: their settings file and the defaults, each run through the five legs
-// (Legs.cpp) at once, each leg a scenario of its own; the verdict and the curves written as an HTML
-// report and, for developers, printed to the terminal.
+// The jump course for players as the program runs it: their settings file and the defaults, each run
+// through the five legs (Legs.cpp) at once, each leg a scenario of its own in a child process (what
+// needs no process is in LegRuns.cpp); the verdict and the curves written as an HTML report and, for
+// developers, printed to the terminal.
 
 #include "Os.h"
 #include "Paths.h"
@@ -27,127 +28,13 @@ namespace fs = std::filesystem;
 
 namespace Sim {
 
-namespace Preview {
-
-void ReadFrames(const RunRecord& record, const LegPlan& plan, LegRun& run) {
-    std::uint64_t milliseconds = 0;
-    bool anySleep = false;
-    std::string movement = "standing";
-    for (const auto& f : record.frames) {
-        for (const auto& line : f.log) {
-            run.log.push_back(LogMessage(line));
-        }
-        for (const auto& line : f.console) {
-            run.console.emplace_back(f.frame, line);
-            if (line.find("zzZephyrun.StartManager") != std::string::npos) {
-                run.switchedOn = true;
-            }
-        }
-        for (const auto& sound : f.sounds) {
-            run.sounds.push_back(sound);
-        }
-        if (f.frame < 1 || !f.ran) {
-            continue;
-        }
-        if (auto m = plan.movement.find(f.frame); m != plan.movement.end()) {
-            movement = m->second;
-        }
-        if (f.sleep) {
-            milliseconds += *f.sleep;
-            anySleep = anySleep || *f.sleep > 0;
-        }
-        auto value = [&](const char* key, double fallback) {
-            auto it = f.values.find(key);
-            return it == f.values.end() ? fallback : it->second;
-        };
-        run.shader = run.shader || value("shader", 0.0) != 0.0;
-        run.polledKeys.insert(f.polledKeys.begin(), f.polledKeys.end());
-        run.padPolled = run.padPolled || f.padPolls > 0;
-        run.samples.push_back({f.frame, milliseconds, static_cast<double>(milliseconds) / 1000.0, value("SPEEDMULT", BaseSpeed),
-                               value("FALLSPEEDMULT", BaseFall), value("jumpMult", BaseJump), movement});
-    }
-    if (!anySleep && run.completed) {
-        run.timeInFrames = true;
-        for (auto& s : run.samples) {
-            s.seconds = s.frame;
-        }
-    }
-}
-
-namespace {
-
-// Each leg at once, each a run of its own.
-std::vector<LegRun> RunLegsAtPace(double pace, const LegRunner& runLeg) {
-    std::vector<std::future<LegRun>> pending;
-    for (const auto& leg : Legs()) {
-        pending.push_back(std::async(std::launch::async, runLeg, std::cref(leg), PlanLeg(leg, pace)));
-    }
-    std::vector<LegRun> runs;
-    for (auto& p : pending) {
-        runs.push_back(p.get());
-    }
-    return runs;
-}
-
-} // namespace
-
-// A leg's frames depend on nothing but the pace, so one completed leg tells the pace of them all.
-std::vector<LegRun> RunLegsAtTheirPace(double guess, const LegRunner& runLeg) {
-    std::vector<LegRun> runs = RunLegsAtPace(guess, runLeg);
-    if (!runs.front().completed) {
-        return runs;
-    }
-    const double pace = FrameMilliseconds(runs.front());
-    if (pace != guess) {
-        runs = RunLegsAtPace(pace, runLeg);
-    }
-    return runs;
-}
-
-} // namespace Preview
-
 namespace {
 
 using namespace Preview;
 
-// Every key and button held at once on the frame of the press: whatever the player bound is
-// pressed, as long as something is bound.
-std::string PressEverything(int frame) {
-    std::string keys;
-    for (int vk = 1; vk <= 0xFE; ++vk) {
-        char code[8];
-        std::snprintf(code, sizeof code, "\"0x%02X\"", vk);
-        keys += (vk > 1 ? ", " : "") + std::string(code);
-    }
-    return "[[frame]]\nat = \"" + std::to_string(frame) + ".." + std::to_string(frame) + "\"\nnote = \"the binding pressed\"\nhold = [" + keys +
-           "]\npad = [\"A\", \"B\", \"X\", \"Y\", \"LB\", \"RB\"]\nleft_trigger = 255\nright_trigger = 255\n";
-}
-
-// Frames a leg goes on after the speed-up ended: the report shows up to 6 frames past the last
-// change or the landing.
-constexpr int EndAfterStop = 8;
-
-// The player's file goes beside the scenario, byte for byte: pasted into the scenario's text it
-// would have to be UTF-8, and the plugin, not the course, is to judge a file that is not.
-std::string LegScenario(const Leg& leg, const LegPlan& plan, const std::string& name, bool withIni) {
-    std::ostringstream out;
-    if (withIni) {
-        out << "ini_file = " << Text::TomlString(name + ".ini") << "\n";
-    }
-    // A leg ends a few frames after the speed-up has ended and the landing has passed, when nothing
-    // the report shows is left to come; one whose speed-up does not end runs to its last frame.
-    out << "name = \"" << name << "\"\ndescription = " << Text::TomlString(Describe(leg, plan)) << "\nframes = " << plan.frames
-        << "\nend_after_stop = " << EndAfterStop << "\nend_not_before = " << plan.landing
-        << "\ntimeout = 30\n\n[game]\nspeedmult = " << BaseSpeed << "\nfallspeedmult = " << BaseFall
-        << "\njump_mult = " << BaseJump << "\n\n";
-    for (const auto& [frame, movement] : plan.movement) {
-        out << "[[frame]]\nat = " << frame << "\nmovement = \"" << movement << "\"\n\n";
-    }
-    out << PressEverything(plan.press);
-    return out.str();
-}
-
-// The scenario of the leg (and the player's file beside it) in the work folder; the scenario's path.
+// The scenario of the leg and the player's file beside it, byte for byte (pasted into the scenario's
+// text it would have to be UTF-8, and the plugin, not the course, is to judge a file that is not), in
+// the work folder; the scenario's path.
 fs::path WriteLegFiles(const Leg& leg, const LegPlan& plan, const std::string& name,
                        const std::optional<std::string>& ini, const std::string& workDir) {
     fs::path scenarioPath = PathOf(workDir) / PathOf(name + ".toml");
@@ -352,22 +239,8 @@ Course RunCourse(const SettingsInput& input, const std::string& pluginPath, cons
         memory->defaults = defaultsWhole ? std::optional(course.defaults) : std::nullopt;
         memory->pluginStamp = stamp;
     }
-    // The plugin's verdict on the file is read from a run of it that completed.
-    const auto examined = std::find_if(course.yours.begin(), course.yours.end(),
-                                       [](const LegRun& run) { return run.completed; });
-    course.settings = ExamineSettings(input.path, input.present, input.bytes.value_or(""),
-                                      examined != course.yours.end() ? *examined : course.yours.front());
+    ExamineCourse(course, input.path, input.present, input.bytes.value_or(""));
     return course;
-}
-
-bool Completed(const Course& course) {
-    bool completed = true;
-    for (const auto& runs : {course.yours, course.defaults}) {
-        for (const auto& run : runs) {
-            completed = completed && run.completed;
-        }
-    }
-    return completed;
 }
 
 // Written beside and moved over the page, so that a browser loading it never reads half a page.

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <map>
 #include <optional>
 #include <set>
@@ -105,9 +106,15 @@ void ReadFrames(const RunRecord& record, const LegPlan& plan, LegRun& run);
 
 // One run of a leg at a plan: the course starts a child run of the plugin; tests give their own.
 using LegRunner = std::function<LegRun(const Leg&, const LegPlan&)>;
+// Every leg at one pace, at once (std::launch::async) or one after the other (deferred: a host
+// that runs the plugin in its own process, one leg at a time).
+std::vector<LegRun> RunLegsAtPace(double pace, const LegRunner& runLeg, std::launch how = std::launch::async);
 // The legs laid out at the plugin's own pace with one set of settings: first run at the pace
 // guessed, and once more only when the plugin's first leg completed at another pace.
-std::vector<LegRun> RunLegsAtTheirPace(double guess, const LegRunner& runLeg);
+std::vector<LegRun> RunLegsAtTheirPace(double guess, const LegRunner& runLeg, std::launch how = std::launch::async);
+// The scenario of a leg at its plan, named `name`; with `withIni` it names the settings file
+// `name`.ini beside it.
+std::string LegScenario(const Leg& leg, const LegPlan& plan, const std::string& name, bool withIni);
 
 struct Problem {
     int line = 0; // 0: the file as a whole
@@ -187,6 +194,11 @@ SettingsView ExamineSettings(const std::string& path, bool present, const std::s
 
 // The value in force as a number, or the default's.
 double NumberInForce(const SettingsView& view, const char* section, const char* key);
+
+// The verdict of the course's settings from the first of the player's runs that completed.
+void ExamineCourse(Course& course, const std::string& path, bool present, const std::string& bytes);
+// Whether every run of the course completed.
+bool Completed(const Course& course);
 
 std::string Report(const Course& course);
 

@@ -4,10 +4,18 @@
 #include "Paths.h"
 #include "Text.h"
 
+#include <fmt/format.h>
+
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstdio>
 #include <fstream>
+#include <sstream>
+#include <utility>
+#if __has_include(<version>)
+#include <version>
+#endif
 
 namespace Sim {
 
@@ -48,6 +56,22 @@ bool Recorder::Open(const std::string& path) {
     return file_ != nullptr;
 }
 
+void Recorder::OpenMemory() {
+    std::lock_guard lock(mutex_);
+    if (file_) {
+        std::fclose(file_);
+        file_ = nullptr;
+    }
+    inMemory_ = true;
+    text_.clear();
+    frame_ = 0;
+}
+
+std::string Recorder::TakeText() {
+    std::lock_guard lock(mutex_);
+    return std::exchange(text_, {});
+}
+
 void Recorder::SetFrame(int frame) {
     std::lock_guard lock(mutex_);
     frame_ = frame;
@@ -72,11 +96,15 @@ void Recorder::AddAt(int frame, Kind kind, const std::string& a, const std::stri
 }
 
 void Recorder::WriteLocked(int frame, Kind kind, const std::string& a, const std::string& b) {
-    if (!file_) {
+    if (!file_ && !inMemory_) {
         return;
     }
     std::string line = std::string(1, static_cast<char>(kind)) + "\t" + std::to_string(frame) + "\t" +
                        Text::FieldEscaped(a) + "\t" + Text::FieldEscaped(b) + "\n";
+    if (!file_) {
+        text_ += line;
+        return;
+    }
     std::fwrite(line.data(), 1, line.size(), file_);
     // What the plugin did reaches the file at once, with everything before it: the run may end any
     // moment (a fatal report, a crash). The many lines of what it polled and of the state at the
@@ -192,10 +220,15 @@ void AddLine(RunRecord& record, Kind kind, int frameNumber, const std::string& a
 } // namespace
 
 RunRecord ReadRecord(const std::string& path) {
-    RunRecord record;
     std::ifstream file(PathOf(path), std::ios::binary);
+    return ReadRecordText(std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>()));
+}
+
+RunRecord ReadRecordText(const std::string& text) {
+    RunRecord record;
+    std::istringstream lines(text);
     std::string line;
-    while (std::getline(file, line)) {
+    while (std::getline(lines, line)) {
         auto fields = SplitFields(line);
         if (fields.size() >= 4 && fields[0].size() == 1) {
             AddLine(record, static_cast<Kind>(fields[0][0]), std::atoi(fields[1].c_str()), fields[2],
@@ -210,14 +243,21 @@ std::string FormatNumber(double value) {
         return "nan";
     }
     // The game's values are floats: the shortest text of the float, unless the double says more.
+    const bool isFloat = static_cast<double>(static_cast<float>(value)) == value;
+#if defined(__cpp_lib_to_chars)
     char text[64];
     std::to_chars_result result;
-    if (static_cast<double>(static_cast<float>(value)) == value) {
+    if (isFloat) {
         result = std::to_chars(text, text + sizeof text, static_cast<float>(value));
     } else {
         result = std::to_chars(text, text + sizeof text, value);
     }
     return std::string(text, result.ptr);
+#else
+    // A library without them (the web build's): fmt's shortest text that reads back as the same
+    // number, the digits std::to_chars gives (the record reads only the number).
+    return isFloat ? fmt::format("{}", static_cast<float>(value)) : fmt::format("{}", value);
+#endif
 }
 
 std::string LogMessage(const std::string& line) {

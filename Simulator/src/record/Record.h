@@ -38,6 +38,9 @@ enum class Kind : char {
 class Recorder {
   public:
     bool Open(const std::string& path);
+    // Records into memory instead (a host without files), from nothing; TakeText hands it over.
+    void OpenMemory();
+    std::string TakeText();
     void SetFrame(int frame);
     int CurrentFrame() const;
     void Add(Kind kind, const std::string& a = {}, const std::string& b = {});
@@ -48,6 +51,8 @@ class Recorder {
 
     mutable std::mutex mutex_;
     std::FILE* file_ = nullptr;
+    bool inMemory_ = false;
+    std::string text_;
     int frame_ = 0;
 };
 
@@ -86,6 +91,8 @@ struct RunRecord {
 };
 
 RunRecord ReadRecord(const std::string& path);
+// The same from the record's text.
+RunRecord ReadRecordText(const std::string& text);
 
 std::string FormatNumber(double value); // shortest text that reads back as the same float
 

@@ -1,0 +1,37 @@
+# The web build's answers on the table of number texts against the native build's, line by line;
+# with WINDOWS (the Windows build's reader, run by WINE) also the DLL's own library's answers.
+#   cmake -DNODE=node -DCOMMAND=zephyrun-number-table.js -DNATIVE=zephyrun-number-table -DTABLE=file -DWORK=dir
+#     [-DWINE=wine-run.sh -DWINDOWS=zephyrun-number-table.exe] -P CompareNumberTable.cmake
+cmake_minimum_required(VERSION 3.25)
+if(NOT EXISTS "${NATIVE}")
+  message(FATAL_ERROR "the native table reader ${NATIVE} is missing: build the native preset first")
+endif()
+file(REMOVE_RECURSE "${WORK}")
+file(MAKE_DIRECTORY "${WORK}")
+execute_process(COMMAND "${NODE}" "${COMMAND}" "${TABLE}" RESULT_VARIABLE webResult OUTPUT_FILE "${WORK}/web.txt" ERROR_VARIABLE webError)
+execute_process(COMMAND "${NATIVE}" "${TABLE}" RESULT_VARIABLE nativeResult OUTPUT_FILE "${WORK}/native.txt" ERROR_VARIABLE nativeError)
+if(NOT webResult EQUAL 0 OR NOT nativeResult EQUAL 0)
+  message(FATAL_ERROR "a table reader failed: web ${webResult} ${webError}, native ${nativeResult} ${nativeError}")
+endif()
+file(READ "${WORK}/web.txt" web HEX)
+file(READ "${WORK}/native.txt" native HEX)
+if(web STREQUAL "")
+  message(FATAL_ERROR "the web build read no text of the table")
+endif()
+if(NOT web STREQUAL native)
+  execute_process(COMMAND diff "${WORK}/native.txt" "${WORK}/web.txt" OUTPUT_VARIABLE difference)
+  message(FATAL_ERROR "the builds read number texts differently (< native, > web):\n${difference}")
+endif()
+if(WINDOWS)
+  execute_process(COMMAND "${WINE}" "${WINDOWS}" "Z:${TABLE}" RESULT_VARIABLE windowsResult OUTPUT_FILE "${WORK}/windows-crlf.txt"
+    ERROR_VARIABLE windowsError)
+  if(NOT windowsResult EQUAL 0)
+    message(FATAL_ERROR "the Windows table reader failed (${windowsResult}): ${windowsError}")
+  endif()
+  # Its standard output ends lines with CRLF.
+  file(READ "${WORK}/windows-crlf.txt" windows HEX)
+  string(REPLACE "0d0a" "0a" windows "${windows}")
+  if(NOT windows STREQUAL native)
+    message(FATAL_ERROR "the Windows build reads number texts otherwise than the native build: compare ${WORK}/windows-crlf.txt with ${WORK}/native.txt")
+  endif()
+endif()
