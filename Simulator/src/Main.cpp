@@ -8,6 +8,8 @@
 #include "Runner.h"
 #include "RunningGame.h"
 
+#include <cstdlib>
+#include <cmath>
 #include <filesystem>
 #include <iostream>
 #include <map>
@@ -80,7 +82,15 @@ bool Parse(const std::vector<std::string>& argv, Arguments& args) {
             }
             *option->second = Sim::Os::HostPath(argv[static_cast<std::size_t>(++i)]);
             if (a == "--timeout") {
-                args.timeout = std::stod(timeout);
+                // A number of seconds, whole text: "abc", "5s" or "-1" is no timeout.
+                char* end = nullptr;
+                const double seconds = std::strtod(timeout.c_str(), &end);
+                if (timeout.empty() || end != timeout.c_str() + timeout.size() || !(seconds > 0) ||
+                    !std::isfinite(seconds)) {
+                    std::cerr << "--timeout needs a number of seconds above 0, not `" << timeout << "`\n";
+                    return false;
+                }
+                args.timeout = seconds;
             }
         } else if (auto flag = flags.find(a); flag != flags.end()) {
             *flag->second = true;

@@ -72,6 +72,32 @@ console = ["x"]
     EXPECT_TRUE(s.frames[4].events.empty());
 }
 
+// A range puts back only what it set: another entry's change inside the range, of another global or
+// of the same one, is not undone by the range's end.
+TEST(Scenario, ARangePutsBackOnlyWhatItSet) {
+    auto s = Load(R"(
+frames = 9
+[[frame]]
+at = 1
+set_globals = { SPSneakState = 5.0 }
+[[frame]]
+at = "2..6"
+set_globals = { SPWalkState = 10.0 }
+release_globals = ["SPSneakState"]
+[[frame]]
+at = 4
+set_globals = { SPJumpState = 1.0 }
+)");
+    for (int f = 0; f <= 9; ++f) {
+        const auto& globals = s.frames[f].state.globalOverrides;
+        const bool inside = f >= 2 && f <= 6;
+        EXPECT_EQ(globals.count("SPWalkState"), inside ? 1u : 0u) << "frame " << f;
+        EXPECT_EQ(globals.count("SPSneakState"), f >= 1 && !inside ? 1u : 0u) << "frame " << f;
+        EXPECT_EQ(globals.count("SPJumpState"), f >= 4 ? 1u : 0u) << "frame " << f;
+    }
+    EXPECT_EQ(s.frames[7].state.globalOverrides.at("SPSneakState"), 5.0f);
+}
+
 TEST(Scenario, DefaultsAreAPlayableGame) {
     auto s = Load("");
     EXPECT_EQ(s.platform, Sim::Platform::MicrosoftStore);

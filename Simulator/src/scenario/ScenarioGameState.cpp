@@ -2,6 +2,7 @@
 // and put back after the entry's range).
 #include "ScenarioParsing.h"
 
+#include <optional>
 #include <sstream>
 #include <utility>
 
@@ -134,25 +135,44 @@ void PlayerMovement(Step& step) {
     }
 }
 
+// A global's override set (a number) or released (nothing), from this frame on; a ranged entry puts
+// back only the globals it named after its range, so that another entry's change of another global
+// inside the range stands.
+void ChangeGlobal(Step& step, const std::string& name, std::optional<float> value) {
+    auto& overrides = step.Current().globalOverrides;
+    if (step.entry.ranged) {
+        const auto found = overrides.find(name);
+        const std::optional<float> before = found == overrides.end() ? std::nullopt : std::optional<float>(found->second);
+        step.timeline.reverts.emplace(step.entry.to + 1, [name, before](FrameState& state, Frame&) {
+            if (before) {
+                state.globalOverrides[name] = *before;
+            } else {
+                state.globalOverrides.erase(name);
+            }
+        });
+    }
+    if (value) {
+        overrides[name] = *value;
+    } else {
+        overrides.erase(name);
+    }
+}
+
 void SetGlobals(Step& step) {
     if (auto* n = step.table.get("set_globals")) {
         const toml::table& globals =
             step.reader.Table(*n, "set_globals must be a table, e.g. { SPWalkState = 10.0 }");
-        auto overrides = step.Current().globalOverrides;
         for (auto&& [key, value] : globals) {
-            overrides[std::string(key.str())] = static_cast<float>(step.reader.Number(value, "a global"));
+            ChangeGlobal(step, std::string(key.str()), static_cast<float>(step.reader.Number(value, "a global")));
         }
-        step.Carry(&FrameState::globalOverrides, overrides);
     }
 }
 
 void ReleaseGlobals(Step& step) {
     if (auto* n = step.table.get("release_globals")) {
-        auto overrides = step.Current().globalOverrides;
         for (const auto& name : step.reader.Strings(*n, "release_globals")) {
-            overrides.erase(name);
+            ChangeGlobal(step, name, std::nullopt);
         }
-        step.Carry(&FrameState::globalOverrides, overrides);
     }
 }
 
