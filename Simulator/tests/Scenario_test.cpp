@@ -1,6 +1,7 @@
 #include "Paths.h"
 #include "Os.h"
 #include "Scenario.h"
+#include "Text.h"
 
 #include <gtest/gtest.h>
 
@@ -224,6 +225,17 @@ TEST_F(SettingsCases, AreSplicedInWithTheirBytes) {
     EXPECT_TRUE(s.frames[6].state.keys.empty());
     ASSERT_EQ(s.frames[6].expects.size(), 1u);
     EXPECT_EQ(s.frames[6].expects[0].sleep, 5u);
+}
+
+// A file larger than the plugin reads is read only as far as it still counts as larger: a sparse
+// file of gigabytes costs the simulator no more than that.
+TEST_F(SettingsCases, IniFileIsReadNoFurtherThanThePluginReads) {
+    Write("data/large.ini", "[GeneralMinor]\n");
+    std::filesystem::resize_file(folder_ / "data/large.ini", std::uintmax_t{10} << 30);
+    auto s = Load("ini_file = \"../data/large.ini\"\n");
+    ASSERT_TRUE(s.ini);
+    EXPECT_EQ(s.ini->size(), Sim::Text::settingsFileReadBytes);
+    EXPECT_EQ(s.ini->substr(0, 15), "[GeneralMinor]\n");
 }
 
 TEST_F(SettingsCases, AbsentListSkipsTheScenario) {

@@ -2,9 +2,11 @@
 // Simulator/src/preview/SettingsView.cpp) held against the plugin's table of settings: each is a
 // setting of that table, with the same default, and every setting of the table is listed. The
 // simulator knows the plugin only through its files, so it keeps its own list.
+#include "Settings/FileGuard.h"
 #include "Settings/Table.h"
 
 #include "Preview.h"
+#include "Text.h"
 
 #include <gtest/gtest.h>
 
@@ -38,6 +40,16 @@ TEST(PreviewDefaults, ListEverySettingOfTheTable) {
             << "Simulator/src/preview/SettingsView.cpp (Sim::Preview::ShownDefaults) does not list " << row.section
             << "." << row.key;
     }
+}
+
+} // namespace
+
+namespace {
+
+// What the simulator reads of a player's file reaches the plugin as larger than its bound when the
+// file is: one byte past it.
+TEST(PreviewDefaults, ReadAsMuchOfAFileAsThePluginBoundsIt) {
+    EXPECT_EQ(Sim::Text::settingsFileReadBytes, Settings::maxFileBytes + 1);
 }
 
 } // namespace

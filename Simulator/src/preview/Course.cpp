@@ -185,12 +185,11 @@ std::optional<SettingsInput> ReadSettingsInput(const std::string& iniPath) {
     std::error_code error;
     input.present = fs::is_regular_file(PathOf(iniPath), error);
     if (input.present) {
-        std::ifstream file(PathOf(iniPath), std::ios::binary);
-        if (!file) {
+        input.bytes = Text::ReadFileStart(PathOf(iniPath), Text::settingsFileReadBytes);
+        if (!input.bytes) {
             std::cerr << "cannot read the settings file " << iniPath << "\n";
             return std::nullopt;
         }
-        input.bytes = std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     } else if (fs::exists(PathOf(iniPath), error)) {
         std::cerr << iniPath << " is not a file\n";
         return std::nullopt;

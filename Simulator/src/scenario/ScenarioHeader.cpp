@@ -3,6 +3,7 @@
 #include "Os.h"
 #include "Paths.h"
 #include "ScenarioParsing.h"
+#include "Text.h"
 
 #include <filesystem>
 #include <fstream>
@@ -71,11 +72,11 @@ void ParseIniFile(const Reader& reader, const toml::node& node, Scenario& scenar
         reader.Fail(node, "a scenario names its settings file by `ini` or by `ini_file`, not both");
     }
     const fs::path path = PathOf(reader.Source()).parent_path() / PathOf(reader.String(node, "ini_file"));
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
+    auto bytes = Text::ReadFileStart(path, Text::settingsFileReadBytes);
+    if (!bytes) {
         reader.Fail(node, "the settings file " + TextOf(path) + " cannot be read");
     }
-    scenario.ini = std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    scenario.ini = std::move(*bytes);
 }
 
 void ParseFrameCount(const Reader& reader, const toml::node& node, Scenario& scenario) {

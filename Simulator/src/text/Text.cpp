@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <fstream>
 
 namespace Sim::Text {
 
@@ -65,6 +66,17 @@ std::string FieldEscaped(const std::string& text) {
 
 std::string TomlString(const std::string& text) {
     return "\"" + BackslashEscaped(text, "\"\t\n\r", true) + "\"";
+}
+
+std::optional<std::string> ReadFileStart(const std::filesystem::path& path, std::size_t most) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        return std::nullopt;
+    }
+    std::string bytes(most, '\0');
+    file.read(bytes.data(), static_cast<std::streamsize>(most));
+    bytes.resize(static_cast<std::size_t>(file.gcount()));
+    return bytes;
 }
 
 } // namespace Sim::Text
