@@ -292,6 +292,11 @@ std::string MeantHeader(const LineTable& lines, std::uint32_t lineNumber, std::s
             continue;
         }
         const bool begins = name.size() <= section.size() && SameButCase(name, section.substr(0, name.size()));
+        // Names that differ in length by more than the slip allowed are no slip: not worth the
+        // distance, which costs the product of the lengths (a header line may be kilobytes long).
+        if (!begins && name.size() > section.size() + bestDistance) {
+            continue;
+        }
         const std::size_t d = begins ? 0 : Distance(name, section);
         if (d < bestDistance) {
             best = section;
