@@ -1,7 +1,7 @@
 #include "FileEdit.h"
+#include "Text.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <optional>
 #include <vector>
 
@@ -162,7 +162,7 @@ bool IsKeyLine(std::string_view line) {
 }
 
 std::string EditText(std::string_view text, std::string_view section, std::string_view key, std::string_view value) {
-    const std::string quoted = TomlBasicString(value);
+    const std::string quoted = Sim::Text::TomlString(std::string(value));
     const std::size_t firstEnd = text.find('\n');
     const std::string_view lineEnd =
         firstEnd != std::string_view::npos && firstEnd > 0 && text[firstEnd - 1] == '\r' ? "\r\n" : "\n";
@@ -328,29 +328,6 @@ std::string ToUtf16(std::string_view text, bool little) {
 
 } // namespace
 
-std::string TomlBasicString(std::string_view text) {
-    std::string out = "\"";
-    for (const char c : text) {
-        const auto u = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (c == '\t') {
-            out += "\\t";
-        } else if (c == '\n') {
-            out += "\\n";
-        } else if (c == '\r') {
-            out += "\\r";
-        } else if (u < 0x20 || u == 0x7F) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04X", u);
-            out += escaped;
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
-}
 
 std::string EditSetting(std::string_view bytes, std::string_view section, std::string_view key, std::string_view value) {
     std::string bom;

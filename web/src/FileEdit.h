@@ -14,7 +14,4 @@ namespace Web {
 // its text and written back in its encoding.
 std::string EditSetting(std::string_view bytes, std::string_view section, std::string_view key, std::string_view value);
 
-// A TOML basic string: quotes, backslashes and control characters escaped.
-std::string TomlBasicString(std::string_view text);
-
 } // namespace Web
